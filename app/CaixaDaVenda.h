@@ -85,6 +85,15 @@ struct TAjustesVenda {
   std::string PortaCozinha;
   // Whether the product's stock shows as an item is sold.
   bool ExibirEstoque = false;
+  // Whether store credit is taken at this till (PARAMETROS CADASTRA_CRED),
+  // and whether its sale prints the credit-sale voucher and the voucher the
+  // second copy of the items (CONFIG, 1 for yes).
+  bool CadastraCrediario = false;
+  int ComprovanteCrediario = 0;
+  int ComprovanteCrediarioProduto = 0;
+  // Whether the sale's vehicle (plate, mileage, seller) goes on the receipt:
+  // a fuel station's till asking for the plate, or a dispensing taken.
+  bool CadastraPlaca = false;
   TEmitenteCaixa Emitente;
   // The payment names by kind (app/TiposPagamento.h).
   std::array<TStringList, TIPOS_PAGAMENTO> Formas;

@@ -123,6 +123,10 @@ TAjustesVenda AjustesDoPrograma() {
   a.PortaGaveta = sPortaGaveta;
   a.PortaCozinha = sPortaImpressoraCozinha;
   a.ExibirEstoque = bExibir_Estoque_Venda;
+  a.CadastraCrediario = bCadastra_Crediario;
+  a.ComprovanteCrediario = iComprovente_Crediario;
+  a.ComprovanteCrediarioProduto = iComprovante_Crediario_produto;
+  a.CadastraPlaca = bCadastra_Placa;
   a.Emitente = {emitente_nome, emitente_fantasia, emitente_cep, emitente_telefone,
                 emitente_cnpj, emitente_ie,   emitente_cnae,  emitente_im};
   a.Formas = lFormas;

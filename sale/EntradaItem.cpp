@@ -1,6 +1,5 @@
 #include "sale/EntradaItem.h"
 
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
@@ -9,8 +8,8 @@
 #include "sale/RegistrosVenda.h"
 #include "sale/TotaisVenda.h"
 
-TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, const TProduto& produto,
-                             const TEntradaItem& entrada) {
+TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const std::string& cupom,
+                             const TProduto& produto, const TEntradaItem& entrada) {
   TItemAdicionado r;
   const int codigo = produto.CodigoNumero();
   if (entrada.Qtde <= 0 || entrada.Preco <= 0 || entrada.Total <= 0) {
@@ -23,8 +22,9 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   const Currency bruto = ValorBrutoItem(entrada.Preco, entrada.Qtde);
   const Currency diferenca = Arredonda(entrada.Total - bruto);
   const Currency desconto = diferenca < 0 ? -diferenca : Currency(), acrescimo = diferenca > 0 ? diferenca : Currency();
+  const TAjustesVenda ajustes = caixa.Ajustes();
   try {
-    r.Recusa = Imp_Vende_item(sPortaNaoFiscal, Zerar(IntToStr(codigo), 6), produto.Nome,
+    r.Recusa = Imp_Vende_item(ajustes.Impressora, Zerar(IntToStr(codigo), 6), produto.Nome,
                               Utf32ToUtf8(Utf8ToUtf32(produto.Unidade).substr(0, 2)),
                               Retorna_aliquota(produto.CST, produto.Aliquota, 0), entrada.Qtde, entrada.Preco, desconto,
                               acrescimo, "$", bruto);
@@ -37,7 +37,7 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
 
   TItemVenda linha;
   linha.Texto = LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
-                          entrada.Preco, bruto, bExibir_Estoque_Venda ? &produto.Estoque : nullptr);
+                          entrada.Preco, bruto, ajustes.ExibirEstoque ? &produto.Estoque : nullptr);
   linha.Tipo = tlItem;
   linha.Item = Zerar(IntToStr(venda.iItem), 3);
   linha.Codigo = codigo;
@@ -59,7 +59,7 @@ TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::str
   linha.SubGrupo = produto.SubGrupo;
   linha.Abastecimento = IntToStr(entrada.Abastecimento);
   // The recovery row first: what is in the sale is always in the table.
-  GravaItemTemp(c, cupom, linha, "");
+  GravaItemTemp(caixa.Banco(), cupom, linha, "");
   const int antes = venda.Itens.Tamanho();
   r.Linha = venda.Itens.Adiciona(linha);
   if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
@@ -89,11 +89,11 @@ TItemVenda CopiaItem(const TItemVenda& de) {
   return l;
 }
 
-std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, int linha) {
+std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const std::string& cupom, int linha) {
   const TItemVenda item = venda.Itens[linha];
   std::string resposta;
   try {
-    resposta = Imp_Cancela_Item(sPortaNaoFiscal, item.Item);
+    resposta = Imp_Cancela_Item(caixa.Ajustes().Impressora, item.Item);
   } catch (const std::exception& e) {
     resposta = e.what();
   }
@@ -106,7 +106,7 @@ std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& 
   cancelamento.Item = item.Item;
   cancelamento.Cancelado = 1;
   cancelamento.Abastecimento = "0";
-  GravaItemTemp(c, cupom, cancelamento, "C");
+  GravaItemTemp(caixa.Banco(), cupom, cancelamento, "C");
   venda.Itens.Adiciona(cancelamento);
   venda.Itens.Altera(linha, [](TItemVenda& l) {
     l.Cancelado = 1;
@@ -117,6 +117,6 @@ std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& 
   venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total);
   AtualizarTotaisDesc_Acres(venda);
   // The promotions follow the items that are left.
-  AtualizarDescontoTotal(c, venda);
+  AtualizarDescontoTotal(caixa.Banco(), venda);
   return "";
 }

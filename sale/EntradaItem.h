@@ -7,11 +7,10 @@
 
 #include <string>
 
+#include "app/CaixaDaVenda.h"
 #include "app/Produtos.h"
 #include "platform/Currency.h"
 #include "sale/VendaAberta.h"
-
-class TConnection;
 
 // What is sold of it: the quantity, the product's unit price and what the
 // customer pays for the whole line (a total other than price x quantity,
@@ -29,21 +28,22 @@ struct TItemAdicionado {
   bool Adicionado() const { return Recusa.empty(); }
 };
 
-// Prints the item on the receipt, writes its recovery row (cupom_item_temp)
-// of the sale `cupom`, adds its line (and the line of its discount or
-// surcharge) to the sale with the next item number, and updates the sale's
-// figures. The price is the caller's (the one in force, a price table's, an
-// import's). An item without quantity, price or total, or that the printer
-// refuses, adds nothing.
-TItemAdicionado AdicionaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, const TProduto& produto,
-                             const TEntradaItem& entrada);
+// Prints the item on the till's receipt printer, writes its recovery row
+// (cupom_item_temp) of the sale `cupom` in the till's database, adds its
+// line (and the line of its discount or surcharge) to the sale with the next
+// item number, and updates the sale's figures. The price is the caller's
+// (the one in force, a price table's, an import's); the line shows the
+// product's stock when the till is set so. An item without quantity, price
+// or total, or that the printer refuses, adds nothing.
+TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const std::string& cupom,
+                             const TProduto& produto, const TEntradaItem& entrada);
 
 // The data of an item its cancellation or discount line carries.
 TItemVenda CopiaItem(const TItemVenda& de);
 
 // The item of the line `linha` cancelled in the sale `cupom`: the
-// cancellation printed on the receipt, its recovery row written, the
-// cancellation line added, the item marked cancelled (no longer tied to its
-// fuel dispensing) and the sale's figures updated. The printer's refusal
+// cancellation printed on the till's receipt printer, its recovery row
+// written, the cancellation line added, the item marked cancelled (no longer
+// tied to its fuel dispensing) and the sale's figures updated. The printer's refusal
 // (empty: cancelled); a refused cancellation changes nothing.
-std::string CancelaItem(TConnection& c, TVendaAberta& venda, const std::string& cupom, int linha);
+std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const std::string& cupom, int linha);

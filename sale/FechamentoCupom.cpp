@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
@@ -23,7 +22,7 @@ std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais
 // sale's recovery row.
 void NoPapel(const TCaixaDaVenda& caixa, const TVendaAberta& venda, bool& feito, const std::string& passo) {
   feito = true;
-  Imp_Marca(passo);
+  Imp_Marca(caixa.Ajustes().Impressora, passo);
   PassoDaVenda(venda.NumeroVenda, (PASSO_NO_PAPEL + passo).c_str());
   MarcaNoPapel(caixa.Banco(), passo);
 }
@@ -33,7 +32,7 @@ void NoPapel(const TCaixaDaVenda& caixa, const TVendaAberta& venda, bool& feito,
 // the fuel dispensing, the table), a rule, the seller, the customer and the
 // vehicle, as the till's settings and the sale's customer ask. A blank line
 // (empty) is the paper's spacing.
-std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
+std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const TVendaAberta& venda) {
   const TClienteVenda& cli = venda.Cliente;
   const std::string origem = venda.Origem.Rodape() + venda.RodapePosto + venda.RodapeMesa;
   // A consumer identified apart (CPF and name) leaves the customer's block
@@ -43,15 +42,15 @@ std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
   const bool consumidorAParte = !cli.ConsumidorCPF.empty() && !cli.Importado;
   const bool cliente = !cli.Nome.empty() && (!consumidorAParte || cli.ConsumidorNome.empty());
   // A consumer's CPF taken apart gives way to the vehicle.
-  const bool cpf = cliente && (!consumidorAParte || !bCadastra_Placa);
-  const bool veiculo = bCadastra_Placa;
+  const bool cpf = cliente && (!consumidorAParte || !ajustes.CadastraPlaca);
+  const bool veiculo = ajustes.CadastraPlaca;
 
   std::vector<std::string> linhas;
   // The origin's line, blank when there is none, above the rule; a footer
   // of nobody's sale keeps no blank line there.
   if (!origem.empty() || !cli.Nome.empty() || veiculo) linhas.push_back(origem);
   linhas.push_back(std::string(48, '-'));
-  if (bIdentificarVendedor == 0)
+  if (ajustes.IdentificarVendedor == 0)
     linhas.push_back("Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37));
   if (cliente) {
     linhas.push_back("Cliente: " + PadRight(cli.Nome, 37));
@@ -70,9 +69,9 @@ std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
 }  // namespace
 
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
-                       const TFechamentoNaTela& mostra) {
+                       const TFechamentoNaTela& mostra, const TContadoresNaoFiscais& contadores) {
   const TAjustesVenda ajustes = caixa.Ajustes();
-  const std::string porta = ajustes.Impressora.Porta;
+  const TImpressoraCaixa& impressora = ajustes.Impressora;
   auto desiste = [&tela](const std::string& resposta) {
     // CONFIRMAR focused first: its own prompt does not cover the answer.
     tela.LiberaConfirmar(true);
@@ -101,9 +100,9 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   if (!venda.bTotalizado) {
     // The receipt up to here is the items': a stop within the block prints
     // it again from its start.
-    Imp_Marca("ITENS");
+    Imp_Marca(impressora, "ITENS");
     const std::string resposta =
-        Imp_Inicia_Fechamento(porta, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
+        Imp_Inicia_Fechamento(impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
@@ -134,7 +133,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     const Currency valor = pagamento.Valor(f);
     if (*pagos[f - 1] || valor <= 0) continue;
     for (;;) {
-      const std::string resposta = Imp_Forma_Pgto(porta, nome, valor);
+      const std::string resposta = Imp_Forma_Pgto(impressora, nome, valor);
       if (resposta == "OK") {
         linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
         NoPapel(caixa, venda, *pagos[f - 1], "PAGO" + IntToStr(f));
@@ -155,12 +154,12 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
 
   // 4. The footer, which ends the receipt: once (a sale finished again,
   // after a stop or a record that failed, has it on paper already).
-  const std::vector<std::string> rodape = RodapeDoFechamento(venda);
+  const std::vector<std::string> rodape = RodapeDoFechamento(ajustes, venda);
   std::string mensagem;
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
   while (!venda.bFinalizado) {
     const std::string resposta =
-        Imp_Termina_Fechamento(porta, mensagem, pagamento.Totalizador, troco, crediario > Currency());
+        Imp_Termina_Fechamento(impressora, mensagem, pagamento.Totalizador, troco, crediario > Currency());
     if (resposta == "OK") {
       NoPapel(caixa, venda, venda.bFinalizado, "FINALIZADO");
       break;
@@ -170,7 +169,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   }
   // Ended once its end is noted: a receipt a stopped till left at its end
   // (whose footer is not printed again) ends here too.
-  Imp_Fecha_Cupom(porta);
+  Imp_Fecha_Cupom(impressora);
 
   // 5. The footer's lines on the screen's copy, as printed.
   for (const std::string& l : rodape)
@@ -188,21 +187,21 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   // 7. The credit-sale voucher.
   TComprovanteCrediario& comprovante = venda.Crediario;
   comprovante = TComprovanteCrediario();
-  if (bCadastra_Crediario && crediario > Currency() && iComprovente_Crediario == 1) {
+  if (ajustes.CadastraCrediario && crediario > Currency() && ajustes.ComprovanteCrediario == 1) {
     tela.Mensagem("Aguarde! Imprimindo Comprovante...", TTomMensagem::Normal);
     std::string resposta;
     for (;;) {
-      resposta = Imp_Abre_Gerencial(porta, PadRight("CREDIÁRIO", 48));
+      resposta = Imp_Abre_Gerencial(impressora, PadRight("CREDIÁRIO", 48));
       comprovante.COO = venda.Numero;
-      comprovante.GNF = sGNF;
-      comprovante.GRG = sGRG;
+      comprovante.GNF = contadores.GNF;
+      comprovante.GRG = contadores.GRG;
       if (resposta != "ERRO") break;
       if (!tela.TentaOutraVez("Não foi possível abrir o comprovante de Crediário\rMensagem: " + resposta +
                               "\rDeseja tentar outra vez?"))
         break;
     }
-    if (resposta == "OK" && iComprovante_Crediario_produto == 1) {
-      auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(porta, texto); };
+    if (resposta == "OK" && ajustes.ComprovanteCrediarioProduto == 1) {
+      auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(impressora, texto); };
       usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
       usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", ajustes.Data) +
                         " Hora:" + FormatDateTime("hh:nn:ss", Now()),
@@ -235,7 +234,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
       tela.Mensagem("Erro na impressaão do crediário!", TTomMensagem::Erro);
     } else {
       for (;;) {
-        resposta = Imp_Fecha_Comprovante(porta);
+        resposta = Imp_Fecha_Comprovante(impressora);
         if (resposta != "ERRO") comprovante.Fechado = true;
         if (resposta == "OK") break;
         if (!tela.TentaOutraVez("Não foi possível finalizar o comprovante de Crediário!\rMensagem: " + resposta +

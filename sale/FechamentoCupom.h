@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/CaixaDaVenda.h"
 #include "sale/TelaDaVenda.h"
@@ -22,9 +23,16 @@ struct TFechamentoNaTela {
   std::function<void()> Avanca;
 };
 
+// The till's non-fiscal counters as they stand when the credit-sale voucher
+// opens: of non-fiscal operations and of management reports, as the last
+// report of the till left them; the voucher is recorded with them.
+struct TContadoresNaoFiscais {
+  std::string GNF, GRG;
+};
+
 // The rest of the receipt and the credit-sale voucher, each step noted in
 // the till's database; false when the cashier gave up after a printer
 // failure (CONFIRMAR pressable again, the printer's answer on the message
 // line).
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
-                       const TFechamentoNaTela& mostra);
+                       const TFechamentoNaTela& mostra, const TContadoresNaoFiscais& contadores);

@@ -242,8 +242,9 @@ TConnection& Retaguarda(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPas
   return servidor;
 }
 
-std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& venda, const std::string& cupom,
+std::vector<TItemRecusado> ImportaDocumento(const TCaixaDaVenda& caixa, TVendaAberta& venda, const std::string& cupom,
                                             const TOrigemVenda& origem, const std::vector<TItemImportado>& itens) {
+  TConnection& pdv = caixa.Banco();
   venda.Origem = origem;
   // A table is taken only at CONFIRMAR, for the lines the sale holds: until
   // they are all in, a stop leaves a sale that the restart gives up.
@@ -254,12 +255,12 @@ std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& vend
   std::vector<int> linhasNaVenda;
   for (const TItemImportado& i : itens) {
     const TItemAdicionado r =
-        AdicionaItem(pdv, venda, cupom, ProdutoImportado(i.Item),
+        AdicionaItem(caixa, venda, cupom, ProdutoImportado(i.Item),
                      {i.Item.Qtde, i.Item.Preco, i.Item.Total, static_cast<int>(i.Abastecimento)});
     std::string recusa = r.Recusa;
     if (r.Adicionado()) {
       linhasNaVenda.push_back(i.LinhaMesa);
-      if (i.Cancelado) recusa = CancelaItem(pdv, venda, cupom, r.Linha);
+      if (i.Cancelado) recusa = CancelaItem(caixa, venda, cupom, r.Linha);
     }
     if (!recusa.empty()) {
       recusados.push_back({i.Item.Nome, recusa});

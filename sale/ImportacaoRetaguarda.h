@@ -79,7 +79,7 @@ struct TItemRecusado {
 };
 
 // The one entry through which a document joins the open sale `venda`
-// (document number `cupom`), with no screen: its origin kept in the sale and
+// (document number `cupom`) on the till `caixa`, with no screen: its origin kept in the sale and
 // its recovery row, then each item added in order as the keyboard adds one
 // (printed, written to its recovery row; one to be cancelled cancelled at
 // once; the step PASSO_ITEM_IMPORTADO told after each); a document taken
@@ -87,7 +87,7 @@ struct TItemRecusado {
 // consumption is noted going in (eoLivreSemItens) until every line is in,
 // and keeps only the lines the sale holds: what its claim takes. The items
 // refused, in order.
-std::vector<TItemRecusado> ImportaDocumento(TConnection& pdv, TVendaAberta& venda, const std::string& cupom,
+std::vector<TItemRecusado> ImportaDocumento(const TCaixaDaVenda& caixa, TVendaAberta& venda, const std::string& cupom,
                                             const TOrigemVenda& origem, const std::vector<TItemImportado>& itens);
 // An item of an imported document is in the sale (the others may not be yet).
 inline const char* const PASSO_ITEM_IMPORTADO = "item_importado";

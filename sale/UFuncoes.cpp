@@ -2,7 +2,6 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "devices/VexoDevice.h"
 #include "fiscal/base/VexoUtil.h"
@@ -15,20 +14,21 @@ const std::string REGUA(48, '-');
 std::string Valor(Currency v) { return FormatFloat("###,##0.00", v); }
 std::string Quantidade(double v) { return FormatFloat("###,##0.000", v); }
 
-// Points the printer at the port; false when nothing is to be printed.
-bool Prepara(const std::string& sPorta) {
+// Points the printer at the till's receipt printer; false when nothing is
+// to be printed.
+bool Prepara(const TImpressoraCaixa& impressora) {
   InicializaVariaveis();
-  Imp->SetPorta(sPorta);
+  Imp->SetPorta(impressora.Porta);
   Imp->SetConcomitante(true);
-  Imp->SetSerial(sSerialImpressora);
-  Imp->SetPausaPorLinha(iPausaImpressora);
-  return TipoImpressora == NaoFiscal;
+  Imp->SetSerial(impressora.Serial);
+  Imp->SetPausaPorLinha(impressora.Pausa);
+  return impressora.Tipo == NaoFiscal;
 }
 
 // The report's end; `aguarda`: the printer is waited for, else only one
 // whose last line failed.
-std::string FechaGerencial(const std::string& sPorta, bool aguarda) {
-  if (!Prepara(sPorta)) return "OK";
+std::string FechaGerencial(const TImpressoraCaixa& impressora, bool aguarda) {
+  if (!Prepara(impressora)) return "OK";
   for (int i = 0; i <= Imp->LinhasFinal(); ++i) Imp->Imprime(" ", {});
   Imp->Conclui();
   if (aguarda)
@@ -46,10 +46,10 @@ void InicializaVariaveis() {
 
 std::string ReciboDaVenda(const std::string& numero) { return "venda " + Zerar(numero, 6); }
 
-std::string Imp_Abre_Cupom(TConnection& banco, const std::string& sPorta, const std::string& numero,
-                           const std::string& CPF, const std::string& Nome, const std::string& Endereco,
-                           bool pbImprimirNoCabecalho) {
-  if (!Prepara(sPorta)) return "OK";
+std::string Imp_Abre_Cupom(TConnection& banco, const TImpressoraCaixa& impressora, TDateTime data,
+                           const std::string& numero, const std::string& CPF, const std::string& Nome,
+                           const std::string& Endereco, bool pbImprimirNoCabecalho) {
+  if (!Prepara(impressora)) return "OK";
   Imp->Identifica(ReciboDaVenda(numero));
   TQuery q(&banco, "select FANTASIA, ENDERECO, CIDADE, CEP, TELEFONE from EMITENTE where COD_EMP = 1");
   q.Open();
@@ -63,7 +63,7 @@ std::string Imp_Abre_Cupom(TConnection& banco, const std::string& sPorta, const 
   Imp->Imprime("Telefone: " + telefone, {Centraliza});
   Imp->Imprime(REGUA, {Centraliza});
   const std::string hora = FormatDateTime(FormatSettings.LongTimeFormat, Now()).substr(0, 5);
-  Imp->Imprime("No. " + Zerar(numero, 6) + "  Emis: " + FormatDateTime(FormatSettings.ShortDateFormat, dData_Sistema) +
+  Imp->Imprime("No. " + Zerar(numero, 6) + "  Emis: " + FormatDateTime(FormatSettings.ShortDateFormat, data) +
                    " " + hora + " Caixa: " + "000001",
                {Centraliza});
   Imp->Imprime(REGUA, {Centraliza});
@@ -72,11 +72,11 @@ std::string Imp_Abre_Cupom(TConnection& banco, const std::string& sPorta, const 
   return "OK";
 }
 
-std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo, const std::string& produto,
+std::string Imp_Vende_item(const TImpressoraCaixa& impressora, const std::string& Codigo, const std::string& produto,
                            const std::string& unidade, const std::string& aliquota, double quantidade,
                            Currency valor_unitario, Currency valor_desconto, Currency valor_acrescimo,
                            const std::string& tipo_desconto_acrescimo, Currency total) {
-  if (!Prepara(sPorta)) return "OK";
+  if (!Prepara(impressora)) return "OK";
   Imp->Imprime(Zerar(Codigo, 6) + " " + produto, {Esquerda});
   Imp->Imprime(CompletaStr(Quantidade(quantidade) + " " + unidade + "  X ", " ", 16) +
                    Valor(valor_unitario) + "    =    " + Valor(total),
@@ -84,15 +84,15 @@ std::string Imp_Vende_item(const std::string& sPorta, const std::string& Codigo,
   return "OK";
 }
 
-std::string Imp_Cancela_Item(const std::string& sPorta, const std::string& Item) {
-  if (!Prepara(sPorta)) return "OK";
+std::string Imp_Cancela_Item(const TImpressoraCaixa& impressora, const std::string& Item) {
+  if (!Prepara(impressora)) return "OK";
   Imp->Imprime("Item " + Item + " cancelado.", {Esquerda});
   Imp->Confere();
   return "OK";
 }
 
-std::string Imp_Cancela_Cupom(const std::string& sPorta) {
-  if (!Prepara(sPorta)) return "OK";
+std::string Imp_Cancela_Cupom(const TImpressoraCaixa& impressora) {
+  if (!Prepara(impressora)) return "OK";
   Imp->Imprime("", {Centraliza});
   Imp->Imprime("***** VENDA CANCELADA *****", {Centraliza});
   for (int i = 0; i < 6; ++i) Imp->Imprime("", {});
@@ -101,9 +101,9 @@ std::string Imp_Cancela_Cupom(const std::string& sPorta) {
   return "OK";
 }
 
-std::string Imp_Inicia_Fechamento(const std::string& sPorta, Currency subtotal, Currency desconto, Currency acrescimo,
-                                  Currency total) {
-  if (!Prepara(sPorta)) return "OK";
+std::string Imp_Inicia_Fechamento(const TImpressoraCaixa& impressora, Currency subtotal, Currency desconto,
+                                  Currency acrescimo, Currency total) {
+  if (!Prepara(impressora)) return "OK";
   Imp->Imprime(REGUA, {Centraliza});
   Imp->Imprime("** Meios de  Pagamento **", {Centraliza});
   Imp->Imprime(CompletaStr("SUBTOTAL", ".", 35) + ": " + Valor(subtotal), {Esquerda});
@@ -115,16 +115,16 @@ std::string Imp_Inicia_Fechamento(const std::string& sPorta, Currency subtotal, 
   return "OK";
 }
 
-std::string Imp_Forma_Pgto(const std::string& sPorta, const std::string& forma_pgto, Currency valor) {
-  if (!Prepara(sPorta)) return "OK";
+std::string Imp_Forma_Pgto(const TImpressoraCaixa& impressora, const std::string& forma_pgto, Currency valor) {
+  if (!Prepara(impressora)) return "OK";
   Imp->Imprime(CompletaStr(forma_pgto, ".", 35) + ": " + Valor(valor), {Esquerda});
   return "OK";
 }
 
-std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string& Mensagem, Currency ValorPago,
+std::string Imp_Termina_Fechamento(const TImpressoraCaixa& impressora, const std::string& Mensagem, Currency ValorPago,
                                    Currency Troco, bool assinatura) {
-  if (!Prepara(sPorta)) return "OK";
-  Imp->SetLinhasFinal(iQtdLinhasFinal);
+  if (!Prepara(impressora)) return "OK";
+  Imp->SetLinhasFinal(impressora.LinhasFinal);
   Imp->Imprime("                     VL. PAGO:    " + Valor(ValorPago), {Esquerda});
   Imp->Imprime("                        TROCO:    " + Valor(Troco), {Esquerda});
   Imp->Imprime(Mensagem, {});
@@ -139,39 +139,40 @@ std::string Imp_Termina_Fechamento(const std::string& sPorta, const std::string&
   return "OK";
 }
 
-std::string Imp_Fecha_Cupom(const std::string& sPorta) {
-  if (!Prepara(sPorta)) return "OK";
+std::string Imp_Fecha_Cupom(const TImpressoraCaixa& impressora) {
+  if (!Prepara(impressora)) return "OK";
   Imp->Conclui();
   return "OK";
 }
 
-void Imp_Marca(const std::string& passo) {
-  if (Imp && TipoImpressora == NaoFiscal) Imp->Marca(passo);
+void Imp_Marca(const TImpressoraCaixa& impressora, const std::string& passo) {
+  if (Imp && impressora.Tipo == NaoFiscal) Imp->Marca(passo);
 }
 
-std::string Imp_Abre_Gerencial(const std::string& sPorta, const std::string& Texto) {
-  if (!Prepara(sPorta)) return "OK";
+std::string Imp_Abre_Gerencial(const TImpressoraCaixa& impressora, const std::string& Texto) {
+  if (!Prepara(impressora)) return "OK";
   Imp->Imprime(Texto, {Centraliza});
   return "OK";
 }
 
-std::string Imp_Usa_Gerencial(const std::string& sPorta, const std::string& Texto) {
-  if (!Prepara(sPorta)) return "OK";
+std::string Imp_Usa_Gerencial(const TImpressoraCaixa& impressora, const std::string& Texto) {
+  if (!Prepara(impressora)) return "OK";
   Imp->Imprime(Texto, {});
   return "OK";
 }
 
-std::string Imp_Fecha_Gerencial(const std::string& sPorta) { return FechaGerencial(sPorta, true); }
+std::string Imp_Fecha_Gerencial(const TImpressoraCaixa& impressora) { return FechaGerencial(impressora, true); }
 
-std::string Imp_Fecha_Comprovante(const std::string& sPorta) { return FechaGerencial(sPorta, false); }
+std::string Imp_Fecha_Comprovante(const TImpressoraCaixa& impressora) { return FechaGerencial(impressora, false); }
 
-std::string Imp_Fecha_Cupom_Resumido(const std::string& sPorta, const std::string&, const std::string&, Currency) {
-  Prepara(sPorta);
+std::string Imp_Fecha_Cupom_Resumido(const TImpressoraCaixa& impressora, const std::string&, const std::string&,
+                                     Currency) {
+  Prepara(impressora);
   return "OK";
 }
 
-void AcionaGavetaNaoFiscal(const std::string& sPorta) {
-  const std::string modelo = ParametrosCaixa.IMPRESSORA_MODELO;
+void AcionaGavetaNaoFiscal(const TAjustesVenda& ajustes) {
+  const std::string& modelo = ajustes.Parametros.IMPRESSORA_MODELO;
   const std::string pulso = modelo == "BEMATECH" ? std::string("\x1B\x76", 2)
                             : modelo == "DARUMA" ? std::string("\x1B\x70", 2)
                             : modelo == "EPSON"  ? std::string("\x1B\x70\x00\x0A\x64", 5)
@@ -180,7 +181,7 @@ void AcionaGavetaNaoFiscal(const std::string& sPorta) {
   // After the receipt's lines handed over before it, never inside one, and
   // with no wait of the cashier's for them.
   InicializaVariaveis();
-  Imp->EmOrdem([sPorta, pulso, serial = sSerialImpressora] {
+  Imp->EmOrdem([sPorta = ajustes.PortaGaveta, pulso, serial = ajustes.Impressora.Serial] {
     try {
       TVexoDevice porta;
       porta.SetPorta(sPorta);

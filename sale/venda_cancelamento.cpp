@@ -124,7 +124,7 @@ void TfrmVenda::CancelaItemMostrado() {
 void TfrmVenda::Cancela_Item(const std::string& sItem) {
   const int r = LinhaSelecionada();
   const TItemVenda item = Venda.Itens[r];
-  const std::string recusa = CancelaItem(frmmodulo->Conexao_pdv, Venda, Venda.Numero, r);
+  const std::string recusa = CancelaItem(Caixa, Venda, Venda.Numero, r);
   if (!recusa.empty()) {
     MostraRecusa(recusa, "INFORME O PRODUTO...");
     FocoCodigo();
@@ -327,8 +327,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
       else
         Cancela_cupom_fechado("");
     } else if (titulo == "Abrir Gaveta") {
-      if (ParametrosCaixa.GAVETA_TIPO == 1)
-        AcionaGavetaNaoFiscal(sPortaGaveta);
+      if (const TAjustesVenda a = Caixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(a);
       Pausa(1500);
       Imprime_display_anterior();
       FocoCodigo();

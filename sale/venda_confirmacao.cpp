@@ -172,7 +172,8 @@ bool TfrmVenda::ImprimeFechamento() {
                                 grid->SelecionaUltima();
                                 grid->setFocus();
                               },
-                              [] { Application::ProcessMessages(); }});
+                              [] { Application::ProcessMessages(); }},
+                             {sGNF, sGRG});
 }
 
 bool TfrmVenda::TentaOutraVez(const std::string& texto) {
@@ -280,7 +281,7 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
       if (KDialog("Deseja imprimir o cupom?", "DoriReduru", tdtPergunta, false, 0))
         imprime();
       else if (GavetaImpressora == GavImpNaoFiscal)
-        AcionaGavetaNaoFiscal(sPortaGaveta);
+        AcionaGavetaNaoFiscal(Caixa.Ajustes());
     }
   }
   if (ParametrosCaixa.PERGUNTA_DELIVERY == 0) {

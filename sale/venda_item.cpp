@@ -82,7 +82,7 @@ bool TfrmVenda::CancelaNaVenda(const TOrigemVenda& documento, const std::vector<
                                bool daConciliacao) {
   TOrigemVenda origem = documento;
   if (!FOrigem.Toma(origem, daConciliacao)) return false;
-  ImportaDocumento(frmmodulo->Conexao_pdv, Venda, Venda.Numero, origem, itens);
+  ImportaDocumento(Caixa, Venda, Venda.Numero, origem, itens);
   Cancela_cupom_aberto();
   return !Venda.Aberta;
 }
@@ -93,7 +93,7 @@ bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<
   if (!FOrigem.Toma(origem)) return false;
   const std::string nome = NomeDocumento(origem);
   const std::vector<TItemRecusado> recusados =
-      ImportaDocumento(frmmodulo->Conexao_pdv, Venda, Venda.Numero, origem, itens);
+      ImportaDocumento(Caixa, Venda, Venda.Numero, origem, itens);
   grid->SelecionaUltima();
   AtualizaTotais();
   if (Venda.iTotal_Itens > 0) Imprime_display(Venda.Itens[Venda.Itens.Tamanho() - 1].Produto, clWhite);
@@ -184,7 +184,8 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     std::string resposta;
     try {
       const TClienteVenda& cli = Venda.Cliente;
-      resposta = Imp_Abre_Cupom(Caixa.Banco(), sPortaNaoFiscal, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
+      const TAjustesVenda a = Caixa.Ajustes();
+      resposta = Imp_Abre_Cupom(Caixa.Banco(), a.Impressora, a.Data, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
                                 cli.ConsumidorEndereco, bIdentifica_consumidor);
     } catch (const std::exception& e) {
       resposta = e.what();
@@ -562,7 +563,7 @@ TProduto ProdutoDoItem(const TItemDigitado& item) {
 
 void TfrmVenda::Registra_Item() {
   MostraLogo();
-  const TItemAdicionado r = AdicionaItem(frmmodulo->Conexao_pdv, Venda, Venda.Numero, ProdutoDoItem(ItemDigitado),
+  const TItemAdicionado r = AdicionaItem(Caixa, Venda, Venda.Numero, ProdutoDoItem(ItemDigitado),
                                          {ItemDigitado.Qtde, ItemDigitado.Preco, ItemDigitado.Total});
   if (!r.Adicionado()) {
     MostraRecusa(r.Recusa);

@@ -195,7 +195,7 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
     return arPostoSemResposta;
   }
   const std::vector<TItemRecusado> recusados =
-      ImportaDocumento(pdv, Venda, Venda.Numero, Venda.Origem,
+      ImportaDocumento(Caixa, Venda, Venda.Numero, Venda.Origem,
                        {{{StrToIntDef(item.Codigo, 0), item.Nome, item.Unidade, item.CST, item.CodBarra, item.Aliquota,
                           item.Qtde, item.Preco, item.Total, 0, 0},
                          item.Registro}});

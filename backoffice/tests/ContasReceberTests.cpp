@@ -636,7 +636,9 @@ TEST_F(ContasReceber, TheTillBooksWhatCameInByItsMeans) {
   const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
   sPortaNaoFiscal = impressora;
   TipoImpressora = NaoFiscal;
-  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+  GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
+    return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+  };
   caixa->Formularios["frmcontasreceber_banco"] = [](QDialog& f) {
     auto& b = static_cast<Tfrmcontasreceber_banco&>(f);
     b.econta->setText("12345-6");
@@ -1267,7 +1269,9 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
   sPortaNaoFiscal = impressora;
   TipoImpressora = NaoFiscal;
-  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+  GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
+    return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+  };
   sGNF = "1234567890";
   const std::string numero = caixa->Valor("select NUMERO from SEQUENCIA").AsString();
   auto tela = Navegador();
@@ -1395,8 +1399,10 @@ TEST_F(ContasReceber, AReceiptTheQueueRefusesRaises) {
   Imp = nullptr;
   sPortaNaoFiscal = "Recibos";
   TipoImpressora = NaoFiscal;
-  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
-  GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
+  GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
+    return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+  };
+  GanchosCaixa.Imp_Fecha_Gerencial = [](const std::string& porta) { return Imp_Fecha_Gerencial({NaoFiscal, porta}); };
   TDadosRecibo d;
   d.NomeCliente = "CONSUMIDOR";
   Recibo(d);
@@ -1438,7 +1444,9 @@ TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
   const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
   sPortaNaoFiscal = impressora;
   TipoImpressora = NaoFiscal;
-  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
+  GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
+    return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+  };
   TDadosRecibo d;
   d.NomeCliente = "CONSUMIDOR";
   Recibo(d);

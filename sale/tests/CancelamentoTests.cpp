@@ -140,7 +140,7 @@ TEST_P(AbastecimentoDoItem, FicaNaLinhaDaVenda) {
   item.CST = "000";
   item.Qtde = 1;
   item.Preco = item.Total = Currency(15.0);
-  ASSERT_TRUE(ImportaDocumento(v.Caixa.Banco(), v.Venda, v.Venda.Numero, v.Venda.Origem, {{item, 4711}}).empty());
+  ASSERT_TRUE(ImportaDocumento(v.Caixa, v.Venda, v.Venda.Numero, v.Venda.Origem, {{item, 4711}}).empty());
   if (cancelada)
     v.Cancela_cupom_aberto();
   else

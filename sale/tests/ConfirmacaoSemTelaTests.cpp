@@ -95,7 +95,7 @@ public:
   void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
   bool ImprimeFechamento() override {
     Fechamentos += 1;
-    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {});
+    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {}, {});
     // The closing printout, when it ends, is what lets the records go.
     if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
     return FechamentoImpresso;
@@ -131,10 +131,8 @@ protected:
     ajustes.Serie = "CX001";
     ajustes.CaixaAberto = true;
     ajustes.Data = Date();
-    ajustes.Impressora.Tipo = TipoImpressora = NaoFiscal;
+    ajustes.Impressora.Tipo = NaoFiscal;
     ajustes.Impressora.Porta = caixa.PortaImpressora();
-    // The item entry still prints on the port the program's state names.
-    sPortaNaoFiscal = caixa.PortaImpressora();
     iCasasDecimais = 2;
     caixaDaVenda = &modelo->Caixa;
     tela.Venda = &venda;
@@ -152,7 +150,7 @@ protected:
     p.Nome = "PRODUTO DE QUINZE";
     p.Unidade = "UN";
     p.CST = "000";
-    ASSERT_TRUE(AdicionaItem(caixa.Banco(), venda, venda.Numero, p, {1, 15, 15, 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(*caixaDaVenda, venda, venda.Numero, p, {1, 15, 15, 0}).Adicionado());
     venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {}, {}}};
     venda.Pagamento.TotalPagar = 15;
     venda.Pagamento.Totalizador = 20;
@@ -411,7 +409,7 @@ TEST_F(ConfirmacaoSemTela, VendaInterrompidaRetomadaPeloModelo) {
 TEST_F(ConfirmacaoSemTela, VendaRecuperadaSemItensDizPorQueNaoConfirma) {
   AbreVendaEmDinheiro();
   AbertaAsDez();
-  ASSERT_EQ(CancelaItem(caixa.Banco(), venda, venda.Numero, 0), "");
+  ASSERT_EQ(CancelaItem(*caixaDaVenda, venda, venda.Numero, 0), "");
   TReinicio reinicio(*caixaDaVenda, status);
   reinicio.Tela.Respostas = {true};
   ASSERT_EQ(reinicio.Retoma(), TRetomadaVenda::Segue);
@@ -752,12 +750,12 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     venda.Cliente = c.Cliente;
     venda.Cliente.Placa = "ABC1234";
     venda.Origem = c.Origem;
-    bCadastra_Placa = c.Placa;
-    bIdentificarVendedor = c.Vendedor ? 0 : 1;
+    modelo->Ajustes.CadastraPlaca = c.Placa;
+    modelo->Ajustes.IdentificarVendedor = c.Vendedor ? 0 : 1;
     iVendedorCodigo = 7;
     sVendedorNome = "BIA";
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
-    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {})) << c.Nome;
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {}, {})) << c.Nome;
     const std::string papel = PapelDoCaixa(caixa);
     for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
@@ -781,8 +779,6 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
           << c.Nome << ": " << t;
     }
   }
-  bCadastra_Placa = false;
-  bIdentificarVendedor = 1;
 }
 
 // The same stop, the next start driven whole by the restart: the sale

@@ -42,6 +42,7 @@ protected:
   void SetUp() override {
     caixa.Inicia();
     porta = caixa.PortaImpressora();
+    // The sale screen's printer too.
     TipoImpressora = NaoFiscal;
   }
   std::string Bytes() const { return FileExists(porta) ? fake::ReadBinaryFile(porta) : std::string(); }
@@ -51,25 +52,50 @@ protected:
 
 const std::string FIM = "\x1B\x48\x14\x1B\x35\r\n";
 
+// The date the receipts of these tests print, the reference file's.
+const TDateTime DATA_DA_REFERENCIA = EncodeDate(2026, 3, 14);
+
+// The till's receipt printer, a non-fiscal one, at the port: its serial
+// settings, pause and closing feed as the till's settings have them.
+TImpressoraCaixa Na(const std::string& porta) {
+  TImpressoraCaixa impressora = frmmodulo->CaixaDaVenda().Ajustes().Impressora;
+  impressora.Tipo = NaoFiscal;
+  impressora.Porta = porta;
+  return impressora;
+}
+
+// The till's settings with its cash drawer at the port.
+TAjustesVenda GavetaNa(const std::string& porta) {
+  TAjustesVenda ajustes = frmmodulo->CaixaDaVenda().Ajustes();
+  ajustes.PortaGaveta = porta;
+  return ajustes;
+}
+
+// The reference file's printer: the feed of two lines that ends it.
+TImpressoraCaixa DaReferencia(const std::string& porta) {
+  TImpressoraCaixa impressora = Na(porta);
+  impressora.LinhasFinal = 2;
+  return impressora;
+}
+
 // The receipt of the reference file, from its header to its end.
 void ImprimeReciboDeReferencia(TConnection& banco, const std::string& porta) {
-  dData_Sistema = EncodeDate(2026, 3, 14);
-  iQtdLinhasFinal = 2;
-  ASSERT_EQ(Imp_Abre_Cupom(banco, porta, "000123", "", "Consumidor Final", "", false), "OK");
+  const TImpressoraCaixa impressora = DaReferencia(porta);
+  ASSERT_EQ(Imp_Abre_Cupom(banco, impressora, DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
   ASSERT_EQ(
-      Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
+      Imp_Vende_item(impressora, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
       "OK");
   ASSERT_EQ(
-      Imp_Vende_item(porta, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
+      Imp_Vende_item(impressora, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
       "OK");
   ASSERT_EQ(
-      Imp_Vende_item(porta, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
+      Imp_Vende_item(impressora, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
       "OK");
-  ASSERT_EQ(Imp_Cancela_Item(porta, "003"), "OK");
-  ASSERT_EQ(Imp_Inicia_Fechamento(porta, Currency(38.97), 0, 0, Currency(38.97)), "OK");
-  ASSERT_EQ(Imp_Forma_Pgto(porta, "DINHEIRO", 50), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(porta), "OK");
+  ASSERT_EQ(Imp_Cancela_Item(impressora, "003"), "OK");
+  ASSERT_EQ(Imp_Inicia_Fechamento(impressora, Currency(38.97), 0, 0, Currency(38.97)), "OK");
+  ASSERT_EQ(Imp_Forma_Pgto(impressora, "DINHEIRO", 50), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(impressora, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(impressora), "OK");
 }
 
 // The receipt's bytes with the header's time of the reference file (10:30,
@@ -103,20 +129,21 @@ TEST_F(ImpressaoTest, LinhasDaImpressora) {
 }
 
 TEST_F(ImpressaoTest, ItemEmDuasLinhas) {
-  Imp_Vende_item(porta, "123", "ARROZ", "UN", "", 2, 5, 0, 0, "$", 10);
+  Imp_Vende_item(Na(porta), "123", "ARROZ", "UN", "", 2, 5, 0, 0, "$", 10);
   const std::string segunda = "2,000 UN  X     5,00    =    10,00";
   EXPECT_EQ(Bytes(), "000123 ARROZ" + std::string(36, ' ') + FIM + std::string(48 - segunda.size(), ' ') + segunda + FIM);
 }
 
 TEST_F(ImpressaoTest, OutraImpressoraNaoImprimeNada) {
-  TipoImpressora = SemImpressora;
-  EXPECT_EQ(Imp_Abre_Cupom(caixa.Banco(), porta, "000123", "", "", "", false), "OK");
-  EXPECT_EQ(Imp_Cancela_Cupom(porta), "OK");
+  TImpressoraCaixa outra = Na(porta);
+  outra.Tipo = SemImpressora;
+  EXPECT_EQ(Imp_Abre_Cupom(caixa.Banco(), outra, DATA_DA_REFERENCIA, "000123", "", "", "", false), "OK");
+  EXPECT_EQ(Imp_Cancela_Cupom(outra), "OK");
   EXPECT_FALSE(FileExists(porta));
 }
 
 TEST_F(ImpressaoTest, PortaInacessivelLevantaErro) {
-  EXPECT_THROW(Imp_Cancela_Item("/sem/pasta/impressora.txt", "001"), EInOutError);
+  EXPECT_THROW(Imp_Cancela_Item(Na("/sem/pasta/impressora.txt"), "001"), EInOutError);
 }
 
 TEST_F(ImpressaoTest, GavetaPorModelo) {
@@ -128,12 +155,12 @@ TEST_F(ImpressaoTest, GavetaPorModelo) {
     SCOPED_TRACE(modelo);
     DeleteFile(porta);
     caixa.Parametro("IMPRESSORA_MODELO", modelo);
-    AcionaGavetaNaoFiscal(porta);
+    AcionaGavetaNaoFiscal(GavetaNa(porta));
     // Sent by the printer's worker.
     Imp->Esvazia();
     EXPECT_EQ(Bytes(), pulso);
   }
-  AcionaGavetaNaoFiscal("/sem/pasta/gaveta.txt");  // silent
+  AcionaGavetaNaoFiscal(GavetaNa("/sem/pasta/gaveta.txt"));  // silent
 }
 
 // Only a printer device is paced after each line; a file or a print queue
@@ -164,12 +191,10 @@ TEST(ImpressaoPausa, ComoOCaixaDiz) {
     else
       ini.DeleteKey("Impressora", "Pausa");
     caixa.Inicia();
-    TipoImpressora = NaoFiscal;
-    ASSERT_EQ(Imp_Usa_Gerencial("/dev/null", "LINHA"), "OK");
+    ASSERT_EQ(Imp_Usa_Gerencial(Na("/dev/null"), "LINHA"), "OK");
     EXPECT_EQ(Imp->PausaPorLinha(), pausa);
     Imp->Esvazia();
   }
-  TipoImpressora = SemImpressora;
 }
 
 // A receipt printer on a serial port, slower than the till (the real pause
@@ -252,11 +277,11 @@ private:
 // whole.
 void ImprimeCancelamentos(TConnection& banco, const std::string& porta) {
   ImprimeReciboDeReferencia(banco, porta);
-  ASSERT_EQ(Imp_Abre_Cupom(banco, porta, "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(banco, Na(porta), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
   for (int i = 1; i <= 10; ++i)
-    ASSERT_EQ(Imp_Vende_item(porta, IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
-  ASSERT_EQ(Imp_Cancela_Item(porta, "005"), "OK");
-  ASSERT_EQ(Imp_Cancela_Cupom(porta), "OK");
+    ASSERT_EQ(Imp_Vende_item(Na(porta), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
+  ASSERT_EQ(Imp_Cancela_Item(Na(porta), "005"), "OK");
+  ASSERT_EQ(Imp_Cancela_Cupom(Na(porta)), "OK");
 }
 
 // The cancellations do not wait for the lines the printer has not printed
@@ -314,7 +339,7 @@ TEST_F(ImpressaoNaSerial, ImpressoraQueFalhouEEsperadaComAvisoNaTela) {
   Registra(v, {"1", "2"});
   // A line its printer did not take (a management report's, on a port
   // that fails), told on the screen in a notice.
-  ASSERT_EQ(Imp_Usa_Gerencial("/dev/full", "X"), "OK");
+  ASSERT_EQ(Imp_Usa_Gerencial(Na("/dev/full"), "X"), "OK");
   EsperaNaTela([&] { return caixa.Mostrou("Erro de E/S na porta /dev/full"); }, "o aviso da falha da impressora",
                [&] { return "mensagem: " + Mensagem(v); });
   Tecla(v.ed_barra, Qt::Key_F5);
@@ -355,8 +380,8 @@ TEST_F(ImpressaoNaSerial, FimDoRelatorioEsperaAImpressoraComATelaViva) {
       if (esperas == std::vector<bool>{true}) retida.Solta();
     });
     tela.start(10);
-    ASSERT_EQ(Imp_Abre_Gerencial(porta, "LEITURA X"), "OK");
-    resposta = Imp_Fecha_Gerencial(porta);
+    ASSERT_EQ(Imp_Abre_Gerencial(Na(porta), "LEITURA X"), "OK");
+    resposta = Imp_Fecha_Gerencial(Na(porta));
     EXPECT_FALSE(retida.Tarde()) << "a tela não ficou viva na espera";
   }
   EXPECT_EQ(resposta, "OK");
@@ -366,26 +391,25 @@ TEST_F(ImpressaoNaSerial, FimDoRelatorioEsperaAImpressoraComATelaViva) {
 
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
   const std::string porta = serial.Port();
-  dData_Sistema = EncodeDate(2026, 3, 14);
-  iQtdLinhasFinal = 2;
-  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), porta, "000123", "", "Consumidor Final", "", false), "OK");
+  const TImpressoraCaixa impressora = DaReferencia(porta);
+  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), impressora, DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
   ASSERT_EQ(
-      Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
+      Imp_Vende_item(impressora, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
       "OK");
   // The printer has printed everything and waits.
   const std::string antes = Recebido();
   ASSERT_NE(antes.find("ARROZ TIPO 1 5KG"), std::string::npos);
   ASSERT_EQ(
-      Imp_Vende_item(porta, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
+      Imp_Vende_item(impressora, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
       "OK");
   ASSERT_EQ(
-      Imp_Vende_item(porta, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
+      Imp_Vende_item(impressora, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
       "OK");
-  ASSERT_EQ(Imp_Cancela_Item(porta, "003"), "OK");
-  ASSERT_EQ(Imp_Inicia_Fechamento(porta, Currency(38.97), 0, 0, Currency(38.97)), "OK");
-  ASSERT_EQ(Imp_Forma_Pgto(porta, "DINHEIRO", 50), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento(porta, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(porta), "OK");
+  ASSERT_EQ(Imp_Cancela_Item(impressora, "003"), "OK");
+  ASSERT_EQ(Imp_Inicia_Fechamento(impressora, Currency(38.97), 0, 0, Currency(38.97)), "OK");
+  ASSERT_EQ(Imp_Forma_Pgto(impressora, "DINHEIRO", 50), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(impressora, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(impressora), "OK");
   ComparaComAReferencia(Recebido());
 }
 
@@ -403,8 +427,9 @@ TEST_F(ImpressaoNaSerial, PortaConfiguradaComoOCaixaDiz) {
   for (const TCaso& caso : {TCaso{"BAUD=19200 DATA=7 PARITY=E STOP=2 HANDSHAKE=RTS/CTS", B19200, CSTOPB, CRTSCTS},
                             TCaso{"baud=4800 parity=o", B4800, 0, 0}, TCaso{"", B9600, 0, 0}}) {
     SCOPED_TRACE(caso.Parametros);
-    sSerialImpressora = caso.Parametros;
-    ASSERT_EQ(Imp_Usa_Gerencial(serial.Port(), "LINHA"), "OK");
+    TImpressoraCaixa impressora = Na(serial.Port());
+    impressora.Serial = caso.Parametros;
+    ASSERT_EQ(Imp_Usa_Gerencial(impressora, "LINHA"), "OK");
     ASSERT_NE(Recebido().find("LINHA"), std::string::npos);
     const termios t = serial.Settings();
     EXPECT_EQ(cfgetospeed(&t), caso.Velocidade);
@@ -414,7 +439,6 @@ TEST_F(ImpressaoNaSerial, PortaConfiguradaComoOCaixaDiz) {
     EXPECT_EQ(t.c_lflag & ICANON, 0u);
     EXPECT_EQ(t.c_iflag & ICRNL, 0u);
   }
-  sSerialImpressora.clear();
 }
 
 // A printer that does not take what it is sent (a device whose every
@@ -431,13 +455,13 @@ TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
   });
   const std::string porta = "/dev/full";
   ASSERT_EQ(
-      Imp_Vende_item(porta, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
+      Imp_Vende_item(Na(porta), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
       "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S", 0), 0u) << avisos[0];
   EXPECT_NE(avisos[0].find(porta), std::string::npos) << avisos[0];
   try {
-    Imp_Cancela_Item(porta, "001");
+    Imp_Cancela_Item(Na(porta), "001");
     ADD_FAILURE() << "o cancelamento passou sem a impressora";
   } catch (const EInOutError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Erro de E/S", 0), 0u) << e.what();
@@ -478,9 +502,9 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
   EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
   const int buscas = Buscas();
   EXPECT_EQ(buscas, antes + 1);
-  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
-  for (const char* linha : {"DINHEIRO      50,00", "TROCO        -11,03"}) ASSERT_EQ(Imp_Usa_Gerencial("Recibos", linha), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
+  for (const char* linha : {"DINHEIRO      50,00", "TROCO        -11,03"}) ASSERT_EQ(Imp_Usa_Gerencial(Na("Recibos"), linha), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
   const std::string relatorio = cups->WaitForJob("Recibos").Bytes;
   EXPECT_NE(relatorio.find("LEITURA X"), std::string::npos);
@@ -529,14 +553,14 @@ TEST_F(ImpressaoNaFila, CancelamentoDoItemNoTrabalhoDoReciboEODaVendaEncerraO) {
   const std::string arquivo = Bytes();
   ImprimeReciboDeReferencia(caixa.Banco(), "Recibos");
   ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
-  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), "Recibos", "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
   for (int i = 1; i <= 10; ++i)
-    ASSERT_EQ(Imp_Vende_item("Recibos", IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
-  ASSERT_EQ(Imp_Cancela_Item("Recibos", "005"), "OK");
+    ASSERT_EQ(Imp_Vende_item(Na("Recibos"), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
+  ASSERT_EQ(Imp_Cancela_Item(Na("Recibos"), "005"), "OK");
   // Whatever waits goes: nothing of the receipt, still open.
   Imp->Esvazia();
   EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
-  ASSERT_EQ(Imp_Cancela_Cupom("Recibos"), "OK");
+  ASSERT_EQ(Imp_Cancela_Cupom(Na("Recibos")), "OK");
   const std::vector<fake::CupsServer::Job> trabalhos = cups->WaitForJobs("Recibos", 2);
   ASSERT_EQ(trabalhos.size(), 2u);
   EXPECT_NE(trabalhos[1].Bytes.find("Item 005 cancelado."), std::string::npos) << trabalhos[1].Bytes;
@@ -553,11 +577,11 @@ TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   fake::PtyPeer outra;
   InicializaVariaveis();
   Imp->Retem();
-  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "RETIDO", 10, 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "RETIDO", 10, 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
   // A line for another printer, handed over after the printout's end: once
   // it is out, the end was dealt with.
-  ASSERT_EQ(Imp_Usa_Gerencial(outra.Port(), "OUTRA"), "OK");
+  ASSERT_EQ(Imp_Usa_Gerencial(Na(outra.Port()), "OUTRA"), "OK");
   fake::EsperaAte([&] { return outra.Received().size() >= 5; }, "a linha \"OUTRA\" na outra impressora",
                   [&] { return "recebido: " + outra.Received(); });
   EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
@@ -567,8 +591,8 @@ TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("RETIDO"), std::string::npos);
 
   Imp->Retem();
-  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
   Imp->Libera();
@@ -581,12 +605,12 @@ TEST_F(ImpressaoNaFila, GavetaDepoisDoReciboRetido) {
   caixa.Parametro("IMPRESSORA_MODELO", "EPSON");
   InicializaVariaveis();
   Imp->Retem();
-  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "RETIDO", 10, 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
-  AcionaGavetaNaoFiscal(porta);
+  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "RETIDO", 10, 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
+  AcionaGavetaNaoFiscal(GavetaNa(porta));
   // A line for another printer, handed over after the pulse: once it is
   // out, the pulse was dealt with.
-  ASSERT_EQ(Imp_Usa_Gerencial(outra.Port(), "OUTRA"), "OK");
+  ASSERT_EQ(Imp_Usa_Gerencial(Na(outra.Port()), "OUTRA"), "OK");
   fake::EsperaAte([&] { return outra.Received().size() >= 5; }, "a linha \"OUTRA\" na outra impressora",
                   [&] { return "recebido: " + outra.Received(); });
   EXPECT_EQ(Bytes(), "");
@@ -602,26 +626,26 @@ TEST_F(ImpressaoNaFila, GavetaDepoisDoReciboRetido) {
 // kept, and the queue is looked up again; once it is back, the kept lines
 // come out first.
 TEST_F(ImpressaoNaFila, FilaQueRecusouEProcuradaDeNovo) {
-  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "PRIMEIRO"), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "PRIMEIRO"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
   cups->WaitForJob("Recibos");
   cups->RemoveQueue("Recibos");
   const int antes = Buscas();
-  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "SEGUNDO"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "SEGUNDO"), "OK");
   EXPECT_EQ(Buscas(), antes);
   try {
-    Imp_Fecha_Gerencial("Recibos");
+    Imp_Fecha_Gerencial(Na("Recibos"));
     ADD_FAILURE() << "a fila removida aceitou o trabalho";
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("Recibos"), std::string::npos) << e.what();
   }
   cups->AddQueue("Recibos");
   const int depois = Buscas();
-  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "TERCEIRO"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "TERCEIRO"), "OK");
   const std::string segundo = cups->WaitForJob("Recibos").Bytes;
   EXPECT_NE(segundo.find("SEGUNDO"), std::string::npos) << segundo;
   EXPECT_EQ(segundo.find("TERCEIRO"), std::string::npos) << segundo;
-  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("TERCEIRO"), std::string::npos);
   EXPECT_EQ(Buscas(), depois + 1);
 }
@@ -633,17 +657,17 @@ TEST_F(ImpressaoNaFila, TrabalhoRecusadoEAvisadoEGuardado) {
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
-  ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
+  ASSERT_EQ(Imp_Vende_item(Na("Recibos"), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
                            Currency(21.99)),
             "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", Currency(21.99), 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "FIM", Currency(21.99), 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
   cups->AddQueue("Recibos");
-  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("ARROZ TIPO 1 5KG"), std::string::npos);
-  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
 }
@@ -655,12 +679,12 @@ TEST_F(ImpressaoNaFila, FilaQueFalhouEEsperadaNoCancelamentoDaVenda) {
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
-  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", Currency(21.99), 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "FIM", Currency(21.99), 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
-  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), "Recibos", "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
   try {
-    Imp_Cancela_Cupom("Recibos");
+    Imp_Cancela_Cupom(Na("Recibos"));
     ADD_FAILURE() << "o cancelamento passou sem a fila";
   } catch (const EInOutError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Erro de E/S na porta Recibos", 0), 0u) << e.what();
@@ -717,20 +741,20 @@ TEST_F(ImpressaoTest, ImpressoraQueFalhaAvisadaUmaVez) {
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   const std::string desligada = "/dev/quorsys-impressora-desligada";
   for (int recibo = 1; recibo <= 2; ++recibo) {
-    ASSERT_EQ(Imp_Vende_item(desligada, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
+    ASSERT_EQ(Imp_Vende_item(Na(desligada), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
                              Currency(21.99)),
               "OK");
-    ASSERT_EQ(Imp_Termina_Fechamento(desligada, "FIM", Currency(21.99), 0), "OK");
-    ASSERT_EQ(Imp_Fecha_Cupom(desligada), "OK");
+    ASSERT_EQ(Imp_Termina_Fechamento(Na(desligada), "FIM", Currency(21.99), 0), "OK");
+    ASSERT_EQ(Imp_Fecha_Cupom(Na(desligada)), "OK");
   }
   Imp->Esvazia();
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0], "Erro de E/S: não foi possível abrir a porta " + desligada);
   EXPECT_FALSE(FileExists(desligada));
-  ASSERT_EQ(Imp_Usa_Gerencial("/dev/null", "LINHA"), "OK");
+  ASSERT_EQ(Imp_Usa_Gerencial(Na("/dev/null"), "LINHA"), "OK");
   Imp->Esvazia();
   EXPECT_EQ(avisos.size(), 1u);
-  ASSERT_EQ(Imp_Usa_Gerencial("/dev/full", "LINHA"), "OK");
+  ASSERT_EQ(Imp_Usa_Gerencial(Na("/dev/full"), "LINHA"), "OK");
   Imp->Esvazia();
   ASSERT_EQ(avisos.size(), 2u);
   EXPECT_EQ(avisos[1].rfind("Erro de E/S na porta /dev/full", 0), 0u) << avisos[1];
@@ -745,17 +769,17 @@ TEST_F(ImpressaoNaFila, FilaQueRecusaAvisadaUmaVez) {
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RejectJobs("Recibos");
   for (const char* recibo : {"PRIMEIRO", "SEGUNDO", "TERCEIRO"}) {
-    ASSERT_EQ(Imp_Vende_item("Recibos", "000001", recibo, "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
-    ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 1, 0), "OK");
-    ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
+    ASSERT_EQ(Imp_Vende_item(Na("Recibos"), "000001", recibo, "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
+    ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "FIM", 1, 0), "OK");
+    ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
     Imp->Esvazia();
   }
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
   EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
   cups->AcceptJobs("Recibos");
-  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
   std::vector<std::string> trabalhos;
   for (const fake::CupsServer::Job& j : cups->WaitForJobs("Recibos", 4))
     for (const char* marca : {"PRIMEIRO", "SEGUNDO", "TERCEIRO", "LEITURA X"})
@@ -769,9 +793,9 @@ TEST_F(ImpressaoNaFila, FilaQueRecusaAvisadaUmaVez) {
 // sent again: the next printout goes alone.
 TEST_F(ImpressaoNaFila, TrabalhoTiradoDaPastaNaoVaiMais) {
   cups->RejectJobs("Recibos");
-  ASSERT_EQ(Imp_Vende_item("Recibos", "000001", "TIRADO", "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento("Recibos", "FIM", 1, 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom("Recibos"), "OK");
+  ASSERT_EQ(Imp_Vende_item(Na("Recibos"), "000001", "TIRADO", "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "FIM", 1, 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
   Imp->Esvazia();
   std::vector<std::filesystem::path> guardados;
   for (const auto& e : std::filesystem::directory_iterator(caixa.Pasta + "Impressao"))
@@ -779,8 +803,8 @@ TEST_F(ImpressaoNaFila, TrabalhoTiradoDaPastaNaoVaiMais) {
   ASSERT_EQ(guardados.size(), 1u);
   std::filesystem::rename(guardados[0], caixa.Pasta + "tirado.prn");
   cups->AcceptJobs("Recibos");
-  ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
   EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
 }
@@ -828,8 +852,8 @@ TEST_P(ImpressaoPerdidaAoIniciar, SeparadaEAvisadaUmaVez) {
   int enviados = deHoje ? 1 : 0;
   if (deHoje) EXPECT_EQ(cups->WaitForJob("Recibos").Bytes, "DE HOJE" + FIM);
   for (int relatorio = 0; relatorio < 2; ++relatorio, ++enviados) {
-    ASSERT_EQ(Imp_Abre_Gerencial("Recibos", "LEITURA X"), "OK");
-    ASSERT_EQ(Imp_Fecha_Gerencial("Recibos"), "OK");
+    ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
+    ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
     EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
   }
   EXPECT_EQ(cups->JobsTaken("Recibos"), enviados);

@@ -650,9 +650,7 @@ TEST_F(CozinhaMesas, ATablePaidOnOrderingIsClosedWithNoInput) {
 // the next sale.
 TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   TfrmVenda& v = Inicia();
-  GanchosCaixa.Imp_Abre_Gerencial = Imp_Abre_Gerencial;
-  GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
-  GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
+  GerencialNaImpressoraDoCaixa();
   GanchosCaixa.UltimoDocumento = [&v](const std::string& numero) { v.Venda.DocumentoImpresso(numero); };
   Registra(v, {"2"});
   Paga(v, 0, 8.49);

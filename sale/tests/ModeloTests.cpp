@@ -19,8 +19,10 @@
 #include "sale/GradeVenda.h"
 #include "sale/RegistrosVenda.h"
 #include "sale/Troca.h"
+#include "sale/UFuncoes.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
+#include "testing/TestTools.h"
 
 namespace {
 
@@ -238,10 +240,9 @@ protected:
     ASSERT_EQ(frmmodulo, nullptr);
     ASSERT_FALSE(modelo->Ajustes.Emitente.CNPJ.empty());
     iCasasDecimais = 2;
-    // The item entry still prints on the printer the program's state names:
-    // the till's own, not one an earlier test of this process left there.
-    TipoImpressora = NaoFiscal;
-    sPortaNaoFiscal = caixa.PortaImpressora();
+    // The till's receipt printer: the test's file.
+    modelo->Ajustes.Impressora.Tipo = NaoFiscal;
+    modelo->Ajustes.Impressora.Porta = caixa.PortaImpressora();
   }
   // An open sale of that number, with its recovery row.
   TConnection& AbreVenda(const std::string& numero) {
@@ -482,7 +483,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
     p.Aliquota = 18;
     p.Barra = "7891000100103";
     p.Grupo = "000002";
-    const TItemAdicionado r = AdicionaItem(c, venda, venda.Numero, p, {k.Qtde, Currency(k.Preco), Currency(k.Total), k.Abastecimento});
+    const TItemAdicionado r = AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {k.Qtde, Currency(k.Preco), Currency(k.Total), k.Abastecimento});
     ASSERT_TRUE(r.Adicionado()) << r.Recusa;
     ++numero;
     ASSERT_EQ(r.Linhas, k.TipoSegunda ? 2 : 1);
@@ -521,7 +522,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   nada.Nome = "REFRIGERANTE 2L";
   const TEntradaItem recusadas[] = {{0, Currency(4.75), 0, 0}, {1, 0, 0, 0}, {-1, Currency(4.75), Currency(-4.75), 0}};
   for (const TEntradaItem& e : recusadas) {
-    const TItemAdicionado r = AdicionaItem(c, venda, venda.Numero, nada, e);
+    const TItemAdicionado r = AdicionaItem(modelo->Caixa, venda, venda.Numero, nada, e);
     EXPECT_EQ(r.Recusa, "TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
     EXPECT_EQ(r.Linhas, 0);
   }
@@ -570,7 +571,6 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
 TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   ASSERT_EQ(frmVenda, nullptr);
   venda.Numero = venda.NumeroVenda = venda.Contador = "000323";
-  TConnection& c = caixa.Banco();
   caixa.Executa("insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado) "
                 "values ('000323', '000323', 'X', 0, 0, 1, 1, 1, 0, 1)");
   TProduto p;
@@ -578,11 +578,11 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   p.Nome = "REFRIGERANTE 2L";
   p.Unidade = "UN";
   p.CST = "000";
-  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {3, Currency(4.75), Currency(14.25), 0}).Adicionado());
+  ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {3, Currency(4.75), Currency(14.25), 0}).Adicionado());
   p.Codigo = "21";
   p.Nome = "QUEIJO PRATO KG";
   p.Unidade = "KG";
-  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1.235, Currency(7.99), Currency(9.5), 0}).Adicionado());  // 9,87 paid 9,50
+  ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1.235, Currency(7.99), Currency(9.5), 0}).Adicionado());  // 9,87 paid 9,50
   venda.Pagamento.Formas = {{{"DINHEIRO", 10, 0, true}, {"CARTAO CREDITO", 15, 0, true}, {}}};
   venda.Pagamento.TotalPagar = Currency(23.75);
   venda.Pagamento.Totalizador = 25;
@@ -641,13 +641,13 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
 // them, as its recovery rows do.
 TEST_F(VendaSemTela, ParcelasNoRegistroDaVenda) {
   ASSERT_EQ(frmVenda, nullptr);
-  TConnection& c = AbreVenda("000406");
+  AbreVenda("000406");
   TProduto p;
   p.Codigo = "24";
   p.Nome = "CAFE 500G";
   p.Unidade = "UN";
   p.CST = "000";
-  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {2, 25, 50, 0}).Adicionado());
+  ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {2, 25, 50, 0}).Adicionado());
   venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {"CARTAO CREDITO", 30, 3, true}, {}}};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 50;
   GravaVenda(modelo->Caixa, venda);
@@ -727,7 +727,6 @@ TEST_F(VendaSemTela, MarcasNoPapelDaRecuperacao) {
 // confirmation already wrote.
 TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   ASSERT_EQ(frmVenda, nullptr);
-  TConnection& c = caixa.Banco();
   const struct {
     TVendaDesistida Tipo;
     const char* Numero;
@@ -748,8 +747,8 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
     p.Nome = "REFRIGERANTE 2L";
     p.Unidade = "UN";
     p.CST = "000";
-    ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {2, Currency(4.75), Currency(9.5), 0}).Adicionado());
-    ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {2, Currency(4.75), Currency(9.5), 0}).Adicionado());
+    ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
     venda.Pagamento.Formas[0] = {"DINHEIRO", 20, 0, true};
     const std::string K = GravaVendaDesistida(modelo->Caixa, venda, k.Tipo);
     EXPECT_EQ(K, codifica_cupom(venda.Numero));
@@ -770,7 +769,7 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   p.Codigo = "21";
   p.Nome = "QUEIJO PRATO KG";
   p.Unidade = "KG";
-  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1.5, Currency(7.99), Currency(11.99), 0}).Adicionado());
+  ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1.5, Currency(7.99), Currency(11.99), 0}).Adicionado());
   venda.Pagamento.Formas[0] = {"DINHEIRO", Currency(11.99), 0, true};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(11.99);
   GravaVenda(modelo->Caixa, venda);
@@ -782,18 +781,42 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma where cod_cupom = '" + K + "'").AsInteger(), 1);
 }
 
+// The item entry prints on the till it is handed, and on nothing the
+// program's state names: a printer another test or screen left there (here
+// a port that cannot be opened) is not the sale's.
+TEST_F(VendaSemTela, ItemNaImpressoraDoCaixaQueRecebe) {
+  const std::string porta = sPortaNaoFiscal;
+  const TImpressora tipo = TipoImpressora;
+  sPortaNaoFiscal = caixa.Pasta + "sem/pasta/impressora.txt";
+  TipoImpressora = NaoFiscal;
+  AbreVenda("000409");
+  TProduto p;
+  p.Codigo = "23";
+  p.Nome = "REFRIGERANTE 2L";
+  p.Unidade = "UN";
+  const TItemAdicionado r = AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0});
+  const std::string cancelado = r.Adicionado() ? CancelaItem(modelo->Caixa, venda, venda.Numero, r.Linha) : "";
+  sPortaNaoFiscal = porta;
+  TipoImpressora = tipo;
+  ASSERT_TRUE(r.Adicionado()) << r.Recusa;
+  EXPECT_EQ(cancelado, "");
+  Imp->Aguarda();
+  const std::string papel = fake::ReadBinaryFile(caixa.PortaImpressora());
+  EXPECT_NE(papel.find("REFRIGERANTE 2L"), std::string::npos) << papel;
+  EXPECT_NE(papel.find("Item 001 cancelado."), std::string::npos) << papel;
+}
+
 // A finished sale's reprint with no window: nothing to print for a number no
 // sale has, nor for an NFC-e never authorised.
 TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   ASSERT_EQ(frmVenda, nullptr);
-  TConnection& c = caixa.Banco();
   EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "999999"));
   venda.Numero = venda.NumeroVenda = venda.Contador = "000405";
   TProduto p;
   p.Codigo = "23";
   p.Nome = "REFRIGERANTE 2L";
   p.Unidade = "UN";
-  ASSERT_TRUE(AdicionaItem(c, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
+  ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
   GravaVenda(modelo->Caixa, venda);
   EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "000405"));

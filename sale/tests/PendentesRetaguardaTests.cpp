@@ -71,8 +71,7 @@ protected:
       if (!frmVenda) return std::make_shared<TPassoRemoto>(TBaseRemota::Retaguarda);
       return std::make_shared<TPassoDaVenda>(*frmVenda, TBaseRemota::Retaguarda);
     };
-    GanchosCaixa.Imp_Usa_Gerencial = Imp_Usa_Gerencial;
-    GanchosCaixa.Imp_Fecha_Gerencial = Imp_Fecha_Gerencial;
+    GerencialNaImpressoraDoCaixa();
 
     // The test's own way to the server, past the proxy.
     TConnectionParams p;
