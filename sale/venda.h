@@ -497,6 +497,7 @@ private:
   void MostraModoDoDocumento() override;
   void CancelaVendaAberta();
   void MontaNumeroCupom();
+  void AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido porque) override;
   void MontaVoucherTroca();
   void MontaPosto();
   // The table's or tab's lines rung up into a new sale (venda_mesas.cpp).
