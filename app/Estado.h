@@ -57,8 +57,6 @@ inline int iPausaImpressora = kPausaImpressoraPadrao;
 inline int iQtdLinhasFinal = 0;
 inline int iTamanho_codigo_balanca = 0;
 inline int iBal_time = 0;
-inline std::string sBal_Resposta;
-inline double rBal_peso = 0;
 inline int iTeclado_Modelo = 0;
 
 // ------------------------------------------------------------ settings copied at start

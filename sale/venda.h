@@ -21,6 +21,7 @@
 #include "app/PassoRemoto.h"
 #include "app/TrabalhoRemoto.h"
 #include "platform/db/Database.h"
+#include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/ClienteVenda.h"
 #include "sale/Cozinha.h"
@@ -470,6 +471,8 @@ public:
   // The command set in force (null: none) and the action of a menu entry by
   // caption (without the key it shows).
   QMenu* MenuAtivo() const { return FMenuAtivo; }
+  // The scale's last weighing: its stable weight sells the item weighed.
+  const TPesagem& Pesagem() const { return FPesagem; }
   void SetMenuAtivo(QMenu* menu);
   QAction* Comando(const QString& legenda) const;
 
@@ -636,6 +639,7 @@ private:
   bool FMostrado = false;
   // A cash screen covers this one (SobOutraTela), and whether it closed it.
   bool FSobOutraTela = false;
+  TPesagem FPesagem;
   bool FFechadaSobOutraTela = false;
   std::string FDescontoTexto;  // the amount of the item discount in confirmation
   std::string FItemCancelar;   // the item number the cancel panel asks to confirm
