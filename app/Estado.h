@@ -181,8 +181,6 @@ inline bool bLanca_Abastecimento = false, bLanca_Mesa = false, bLanca_Comanda = 
 // ------------------------------------------------------------ external order module
 inline bool bModuloExterno = false;  // PARAMETROS.MODULO_ATIVADO 0: the module drives the sale screen
 inline std::string sNomeModulo = "quorsys";
-inline std::string sErroModulo;
-inline int iModuloNumeroPedido = 1;
 
 // ------------------------------------------------------------ others
 inline int iColunaCOnsultaProdutos = 0;

@@ -105,7 +105,6 @@ TAjustesVenda AjustesDoPrograma() {
   a.Operador = icodigo_Usuario;
   a.Supervisor = iCodSuper;
   a.Data = dData_Sistema;
-  a.PedidoDoModulo = iModuloNumeroPedido;
   a.Parametros = ParametrosCaixa;
   a.IdentificarVendedor = bIdentificarVendedor;
   a.Posto = bHabilita_posto;
@@ -135,6 +134,7 @@ TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   TCaixaDaVenda caixa(Conexao_pdv, Fiscais, FConfiguracaoNFCe, AjustesDoPrograma, tbForma_Pgto);
   caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); }};
   caixa.Posto = &ParametrosPosto;
+  caixa.PedidoDoModulo = PedidoDoModulo;
   caixa.Contingencia = JanelaContingencia;
   return caixa;
 }
@@ -484,8 +484,6 @@ void Tfrmmodulo::LerParametrosTelas() {
 }
 
 int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, iNumCaixa); }
-
-int Tfrmmodulo::NumeroPedidoModulo() { return NumeroPedidoDoCaixa(Conexao_pdv, iNumCaixa); }
 
 std::string Tfrmmodulo::SituacaoPDV() {
   return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");

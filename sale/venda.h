@@ -629,6 +629,9 @@ private:
   // (a supervisor's password asked for one that waits for it).
   void MostraRecusaDesconto(const TRecusaDesconto& recusa);
   void MostraTroco();
+  // Why the sale was not made, for the order module's answer (its bridge
+  // holds it; a till without the module has none to tell).
+  void ErroParaOModulo(const std::string& motivo);
   QWidget* DestinoDaVolta(QObject* campo) const;
   bool VoltaFoco(QObject* deixado);
 

@@ -145,7 +145,7 @@ void MostraVendaNaoConcluida(const std::string& causa) {
 }  // namespace
 
 void TfrmVenda::AvisaVendaNaoConcluida(const std::string& causa) {
-  sErroModulo = "Erro no banco de dados, Favor tentar novamente";
+  ErroParaOModulo("Erro no banco de dados, Favor tentar novamente");
   Imprime_display("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.", clRed);
   LiberaConfirmar(true);
   BlockInput(false);
@@ -166,7 +166,11 @@ void TfrmVenda::AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido p
 }
 
 // The order module answers its order with it.
-void TfrmVenda::ConfirmacaoDesfeita(const std::string& motivo) { sErroModulo = motivo; }
+void TfrmVenda::ConfirmacaoDesfeita(const std::string& motivo) { ErroParaOModulo(motivo); }
+
+void TfrmVenda::ErroParaOModulo(const std::string& motivo) {
+  if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->ErroDaVenda = motivo;
+}
 
 void TfrmVenda::Exige(const std::string& mensagem) {
   // CONFIRMAR focused first: its own prompt does not cover the message.
@@ -266,7 +270,7 @@ void TfrmVenda::MostraModoDoDocumento() {
 }
 
 void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
-  sErroModulo = "Erro no banco de dados, Favor tentar novamente";
+  ErroParaOModulo("Erro no banco de dados, Favor tentar novamente");
   // CONFIRMAR focused first: its own prompt does not cover the message.
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
