@@ -144,7 +144,6 @@ inline TParametrosCaixa ParametrosCaixa;
 // Derived at start.
 inline bool bTruncar_valor = false;
 inline bool bIdentifica_consumidor = false;
-inline bool bServidor_Conexao = false;
 
 // ------------------------------------------------------------ receipt printer, drawer and login form
 // Read by the receipt printing, the drawer pulse and the logins (PARAMETROS

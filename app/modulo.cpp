@@ -116,7 +116,6 @@ TAjustesVenda AjustesDoPrograma() {
   a.DescontoAcrescimo = sDesc_Acres;
   a.CasasDecimais = iCasasDecimais;
   a.TipoDanfe = sTipoDanfe;
-  a.ServidorConexao = bServidor_Conexao;
   a.PermiteDAV = bPermite_DAV_ECF;
   a.Impressora = {TipoImpressora, sPortaNaoFiscal, sSerialImpressora, iPausaImpressora, iQtdLinhasFinal};
   a.PortaGaveta = sPortaGaveta;
@@ -134,8 +133,8 @@ TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   TCaixaDaVenda caixa(Conexao_pdv, Fiscais, FConfiguracaoNFCe, AjustesDoPrograma, tbForma_Pgto);
   caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); }};
   caixa.Posto = &ParametrosPosto;
-  caixa.PedidoDoModulo = PedidoDoModulo;
   caixa.Contingencia = JanelaContingencia;
+  caixa.PedidoDoModulo = PedidoDoModulo;
   return caixa;
 }
 
@@ -279,7 +278,6 @@ void Tfrmmodulo::LerParametrosCaixa() {
   sECF_Serial = "CX" + Zerar(IntToStr(iNumCaixa), 3);
   bTruncar_valor = false;
   bIdentifica_consumidor = false;
-  bServidor_Conexao = false;
   const TLinhaCaixa caixa(Conexao_pdv);
 
   iImpressora = caixa.Inteiro("IMPRESSORA_TIPO");
@@ -320,7 +318,7 @@ void Tfrmmodulo::LerParametrosCaixa() {
     if (Ganchos.ConfigurarBalanca) Ganchos.ConfigurarBalanca(modelo, velocidade, porta);
     if (modelo != 0) iBal_time = caixa.Inteiro("BALANCA_TIMEOUT");
   } catch (const std::exception&) {
-    bServidor_Conexao = false;
+    // A scale that cannot be set up leaves the till selling without it.
   }
 }
 

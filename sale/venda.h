@@ -497,10 +497,10 @@ private:
   void MostraModo(const char* texto, const char* cor);
   void MostraStatusSefaz(bool emOperacao) override;
   void AvisaSefazOffline(const std::string& texto) override;
+  void AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido porque) override;
   void MostraModoDoDocumento() override;
   void CancelaVendaAberta();
   void MontaNumeroCupom();
-  void AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido porque) override;
   void MontaVoucherTroca();
   void MontaPosto();
   // The table's or tab's lines rung up into a new sale (venda_mesas.cpp).
@@ -639,10 +639,10 @@ private:
   QMenu* FMenuAtivo = nullptr;
   bool FPesoDaBalanca = false;
   bool FBalancaLigada = false;  // scale polling (F10) on
+  TPesagem FPesagem;
   bool FMostrado = false;
   // A cash screen covers this one (SobOutraTela), and whether it closed it.
   bool FSobOutraTela = false;
-  TPesagem FPesagem;
   bool FFechadaSobOutraTela = false;
   std::string FDescontoTexto;  // the amount of the item discount in confirmation
   std::string FItemCancelar;   // the item number the cancel panel asks to confirm
