@@ -58,8 +58,6 @@ struct TAjustesVenda {
   int Operador = 0;
   int Supervisor = 0;
   TDateTime Data = 0;
-  // The order of the external order module the sale is made for.
-  int PedidoDoModulo = 0;
   // PARAMETROS of the till, yes/no columns 0 for yes where they stay ints.
   TParametrosCaixa Parametros;
   int IdentificarVendedor = 0;
@@ -74,9 +72,7 @@ struct TAjustesVenda {
   std::string DescontoAcrescimo;
   int CasasDecimais = 2;
   std::string TipoDanfe;
-  // Whether the back office answered at start; whether the quotes' DAV is
-  // printed from their list.
-  bool ServidorConexao = false;
+  // Whether the quotes' DAV is printed from their list.
   bool PermiteDAV = false;
   TImpressoraCaixa Impressora;
   // The port of the cash drawer and of the kitchen printer (empty: none of
@@ -184,6 +180,11 @@ public:
   // The till's contingency window, shared by the copies of the till: the
   // program's is the data module's; a till built apart has one of its own.
   std::shared_ptr<TJanelaContingencia> Contingencia = std::make_shared<TJanelaContingencia>();
+  // The order of the external order module the sale is made for: the
+  // number the module last read (its command 2) or the last order done, 1
+  // before any; shared by the copies of the till: the program's is the
+  // data module's.
+  std::shared_ptr<int> PedidoDoModulo = std::make_shared<int>(1);
   // Where the fuel station's database is (null: nowhere set).
   const TConnectionParams* Posto = nullptr;
 

@@ -57,8 +57,6 @@ inline int iPausaImpressora = kPausaImpressoraPadrao;
 inline int iQtdLinhasFinal = 0;
 inline int iTamanho_codigo_balanca = 0;
 inline int iBal_time = 0;
-inline std::string sBal_Resposta;
-inline double rBal_peso = 0;
 inline int iTeclado_Modelo = 0;
 
 // ------------------------------------------------------------ settings copied at start
@@ -146,7 +144,6 @@ inline TParametrosCaixa ParametrosCaixa;
 // Derived at start.
 inline bool bTruncar_valor = false;
 inline bool bIdentifica_consumidor = false;
-inline bool bServidor_Conexao = false;
 
 // ------------------------------------------------------------ receipt printer, drawer and login form
 // Read by the receipt printing, the drawer pulse and the logins (PARAMETROS
@@ -183,8 +180,6 @@ inline bool bLanca_Abastecimento = false, bLanca_Mesa = false, bLanca_Comanda = 
 // ------------------------------------------------------------ external order module
 inline bool bModuloExterno = false;  // PARAMETROS.MODULO_ATIVADO 0: the module drives the sale screen
 inline std::string sNomeModulo = "quorsys";
-inline std::string sErroModulo;
-inline int iModuloNumeroPedido = 1;
 
 // ------------------------------------------------------------ others
 inline int iColunaCOnsultaProdutos = 0;

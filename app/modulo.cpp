@@ -105,7 +105,6 @@ TAjustesVenda AjustesDoPrograma() {
   a.Operador = icodigo_Usuario;
   a.Supervisor = iCodSuper;
   a.Data = dData_Sistema;
-  a.PedidoDoModulo = iModuloNumeroPedido;
   a.Parametros = ParametrosCaixa;
   a.IdentificarVendedor = bIdentificarVendedor;
   a.Posto = bHabilita_posto;
@@ -117,7 +116,6 @@ TAjustesVenda AjustesDoPrograma() {
   a.DescontoAcrescimo = sDesc_Acres;
   a.CasasDecimais = iCasasDecimais;
   a.TipoDanfe = sTipoDanfe;
-  a.ServidorConexao = bServidor_Conexao;
   a.PermiteDAV = bPermite_DAV_ECF;
   a.Impressora = {TipoImpressora, sPortaNaoFiscal, sSerialImpressora, iPausaImpressora, iQtdLinhasFinal};
   a.PortaGaveta = sPortaGaveta;
@@ -140,6 +138,7 @@ TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); }};
   caixa.Posto = &ParametrosPosto;
   caixa.Contingencia = JanelaContingencia;
+  caixa.PedidoDoModulo = PedidoDoModulo;
   return caixa;
 }
 
@@ -283,7 +282,6 @@ void Tfrmmodulo::LerParametrosCaixa() {
   sECF_Serial = "CX" + Zerar(IntToStr(iNumCaixa), 3);
   bTruncar_valor = false;
   bIdentifica_consumidor = false;
-  bServidor_Conexao = false;
   const TLinhaCaixa caixa(Conexao_pdv);
 
   iImpressora = caixa.Inteiro("IMPRESSORA_TIPO");
@@ -324,7 +322,7 @@ void Tfrmmodulo::LerParametrosCaixa() {
     if (Ganchos.ConfigurarBalanca) Ganchos.ConfigurarBalanca(modelo, velocidade, porta);
     if (modelo != 0) iBal_time = caixa.Inteiro("BALANCA_TIMEOUT");
   } catch (const std::exception&) {
-    bServidor_Conexao = false;
+    // A scale that cannot be set up leaves the till selling without it.
   }
 }
 
@@ -488,8 +486,6 @@ void Tfrmmodulo::LerParametrosTelas() {
 }
 
 int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, iNumCaixa); }
-
-int Tfrmmodulo::NumeroPedidoModulo() { return NumeroPedidoDoCaixa(Conexao_pdv, iNumCaixa); }
 
 std::string Tfrmmodulo::SituacaoPDV() {
   return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");

@@ -47,11 +47,9 @@ public:
   // the program itself changed PARAMETROS.
   void LerParametrosTelas();
   // What the sale moves in PARAMETROS, read at the moment it is used: the
-  // number the next NFC-e takes (NFCE_NUMERO), the external order module's
-  // order number (MODULO_NUMPED), and "SIM" while a sale is open
-  // (PDV_ABERTO).
+  // number the next NFC-e takes (NFCE_NUMERO) and "SIM" while a sale is
+  // open (PDV_ABERTO).
   int NumeroNFCe();
-  int NumeroPedidoModulo();
   std::string SituacaoPDV();
 
   // The issuer's data of the receipts (emitente_ globals) from the first
@@ -80,6 +78,9 @@ public:
   // The NFC-e's contingency window, for the program's whole run: every till
   // the data module builds shares it.
   std::shared_ptr<TJanelaContingencia> JanelaContingencia = std::make_shared<TJanelaContingencia>();
+  // The order module's order the sales are made for, for the program's
+  // whole run: every till the data module builds shares it.
+  std::shared_ptr<int> PedidoDoModulo = std::make_shared<int>(1);
 
   // Shared queries on the local connection.
   TQuery qr_parametros{&Conexao_pdv, "select * from parametros"};

@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "app/Aplicacao.h"
-#include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
@@ -25,10 +24,10 @@ bool NomeDe(const xmlNode* n, const std::string& nome) {
 
 }  // namespace
 
-std::string NomeRaiz() { return UpperCase(sNomeModulo); }
+std::string NomeRaiz(const std::string& nomeModulo) { return UpperCase(nomeModulo); }
 
-const xmlNode* Raiz(xmlDoc* doc) {
-  const std::string nome = NomeRaiz();
+const xmlNode* Raiz(xmlDoc* doc, const std::string& nomeModulo) {
+  const std::string nome = NomeRaiz(nomeModulo);
   for (const xmlNode* n = doc->children; n; n = n->next)
     if (NomeDe(n, nome)) return n;
   throw Exception("Node não encontrada. Elemento " + nome + " ausente");

@@ -17,11 +17,12 @@ class TRelatorio;
 
 namespace ArquivosModulo {
 
-// The module's name upper-cased: the root element of its files.
-std::string NomeRaiz();
+// The module's name (`nomeModulo`, the till's) upper-cased: the root
+// element of its files.
+std::string NomeRaiz(const std::string& nomeModulo);
 
 // The top-level element named after the module; raises when there is none.
-const xmlNode* Raiz(xmlDoc* doc);
+const xmlNode* Raiz(xmlDoc* doc, const std::string& nomeModulo);
 // The first child element of that name (null when none), or raises.
 const xmlNode* Filho(const xmlNode* pai, const std::string& nome);
 const xmlNode* FilhoObrigatorio(const xmlNode* pai, const std::string& nome);

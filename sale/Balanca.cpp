@@ -3,15 +3,10 @@
 #include <cmath>
 #include <memory>
 
-#include "app/Estado.h"
 #include "devices/VexoBAL.h"
 
 TVexoBAL& balanca() {
-  static std::unique_ptr<TVexoBAL> componente = [] {
-    auto bal = std::make_unique<TVexoBAL>();
-    bal->OnLePeso = [](const AnsiString&, double Peso) { BalancaLePeso(Peso); };
-    return bal;
-  }();
+  static std::unique_ptr<TVexoBAL> componente = std::make_unique<TVexoBAL>();
   return *componente;
 }
 
@@ -27,18 +22,19 @@ void ConfigurarBalanca(int modelo, int velocidade, const std::string& porta) {
   bal.Device().SetPorta(porta);
 }
 
-void BalancaLePeso(double Peso) {
-  if (Peso > 0) {
-    sBal_Resposta = "Peso Estável";
-    rBal_peso = Peso;
-    return;
-  }
-  switch (static_cast<int>(std::trunc(balanca().GetUltimoPesoLido()))) {
-    case -10: sBal_Resposta = "Sobrepeso!"; break;
-    case -2: sBal_Resposta = "Peso Negativo!"; break;
-    case -1: sBal_Resposta = "Peso Instavel!"; break;
-    case 0: sBal_Resposta = "Coloque o produto sobre a Balança!"; break;
+TPesagem PesagemLida(double leitura, const TPesagem& anterior) {
+  if (leitura > 0) return {leitura, "Peso Estável"};
+  TPesagem pesagem{0, anterior.Resposta};
+  switch (static_cast<int>(std::trunc(leitura))) {
+    case -10: pesagem.Resposta = "Sobrepeso!"; break;
+    case -2: pesagem.Resposta = "Peso Negativo!"; break;
+    case -1: pesagem.Resposta = "Peso Instavel!"; break;
+    case 0: pesagem.Resposta = "Coloque o produto sobre a Balança!"; break;
     default: break;
   }
-  rBal_peso = 0;
+  return pesagem;
+}
+
+TPesagem LePesagem(int espera, const TPesagem& anterior) {
+  return PesagemLida(balanca().LePeso(espera), anterior);
 }

@@ -6,7 +6,6 @@
 #include "app/ArquivoLog.h"
 #include "app/Aplicacao.h"
 #include "app/DAV.h"
-#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/LeituraRetaguarda.h"
@@ -67,7 +66,7 @@ std::vector<std::string> LinhasDAVOrcamento(TConnection& servidor, const TOrcame
   return linhas;
 }
 
-std::string ImprimeDAVOrcamento(TConnection& pdv, const TOrcamento& o) {
+TDAVImpresso ImprimeDAVOrcamento(TConnection& pdv, const TOrcamento& o) {
   // A quote printed before gets a new number; the one it had joins the
   // earlier ones.
   const bool novoNumero = !o.DavAnterior.empty() || o.Dav.empty();
@@ -101,6 +100,5 @@ std::string ImprimeDAVOrcamento(TConnection& pdv, const TOrcamento& o) {
     q.ExecSQL();
   });
   LogPDV("DAV " + numero + " do orçamento " + o.Codigo + " impresso");
-  ShowMessage("Nº do DAV: " + numero + (arquivo.empty() ? "" : "\rGravado em PDF:\r" + arquivo));
-  return numero;
+  return {numero, arquivo};
 }

@@ -210,8 +210,7 @@ bool ConectaRetaguardaPerguntando(const TCaixaDaVenda& caixa,
     } catch (const ECaixaEmUso&) {
       return false;  // the program ends: nothing more is asked
     }
-    bServidor_Conexao = erro.empty();
-    if (bServidor_Conexao) return true;
+    if (erro.empty()) return true;
     if (tentativa == TENTATIVAS) break;
     const std::string texto =
         pergunta ? pergunta(erro) : std::string("Não foi possível se conectar ao servidor!\rDeseja tentar outra vez?");
@@ -319,14 +318,14 @@ TOrigemVenda LeOrigem(TConnection& pdv) {
   return origem;
 }
 
-std::string MarcaDaVenda(const std::string& numeroVenda) {
-  return Zerar(IntToStr(iNumCaixa), 3) + "-" + Zerar(numeroVenda, 6);
+std::string MarcaDaVenda(int caixa, const std::string& numeroVenda) {
+  return Zerar(IntToStr(caixa), 3) + "-" + Zerar(numeroVenda, 6);
 }
 
-std::string MarcaDaConciliacao() { return MarcaDaVenda("0"); }
+std::string MarcaDaConciliacao(int caixa) { return MarcaDaVenda(caixa, "0"); }
 
-bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::string& marca, bool daConciliacao,
-                   const TAntesDoCommit& antes) {
+bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::string& marca,
+                   const std::string& daConciliacao, const TAntesDoCommit& antes) {
   // What the change replaces, put back when it goes back: kept with the
   // origin as the change is noted, before its commit.
   std::optional<std::string> anterior;
@@ -338,17 +337,16 @@ bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::strin
   bool tomado = false;
   switch (tipo.Base) {
     case TBaseOrigem::Documento: {
-      if (daConciliacao) {
-        anterior = MarcaDaConciliacao();
+      if (!daConciliacao.empty()) {
+        anterior = daConciliacao;
       } else {
         const std::optional<Variant> valor = ValorDoDocumento(
             servidor, "select cupom_fiscal from c000074 where codigo = :codigo", origem.Codigo, "cupom_fiscal");
         if (!valor) return false;
         if (!valor->IsNull()) anterior = valor->AsString();
       }
-      tomado = MudaPreVendaOuOrcamento(servidor, origem,
-                                       daConciliacao && tipo.DaConciliacao ? tipo.Tomado : tipo.Aberto, tipo.Tomado,
-                                       anterior, marca, comAnterior);
+      const int de = !daConciliacao.empty() && tipo.DaConciliacao ? tipo.Tomado : tipo.Aberto;
+      tomado = MudaPreVendaOuOrcamento(servidor, origem, de, tipo.Tomado, anterior, marca, comAnterior);
       break;
     }
     case TBaseOrigem::OrdemServico: {
@@ -406,7 +404,7 @@ bool MudaOrigem(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& pass
   }
   TConnection& servidor = Retaguarda(retaguarda, passo);
   switch (mudanca) {
-    case TMudancaOrigem::Toma: return TomaDocumento(servidor, origem, marca, false, antes);
+    case TMudancaOrigem::Toma: return TomaDocumento(servidor, origem, marca, "", antes);
     case TMudancaOrigem::Devolve: return DevolveDocumento(servidor, origem, marca, antes);
     case TMudancaOrigem::Cancela: return CancelaDocumento(servidor, origem, marca, antes);
   }
@@ -416,7 +414,7 @@ bool MudaOrigem(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& pass
 namespace {
 
 TNaRetaguarda SituacaoNaBase(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& passo,
-                             const TOrigemVenda& origem, const std::string& marca,
+                             const TOrigemVenda& origem, const std::string& marca, const std::string& conciliacao,
                              const std::vector<int64_t>& abastecimentos) {
   if (origem.Posto()) {
     const std::vector<int64_t> registros =
@@ -459,7 +457,7 @@ TNaRetaguarda SituacaoNaBase(const TRetaguardaCaixa& retaguarda, const TTrabalho
   const int64_t tipo = q.FieldByName("tipo").IsNull() ? 0 : q.FieldByName("tipo").AsInteger();
   const int64_t estado = d.Coluna == std::string("tipo") ? tipo : q.FieldByName(d.Coluna).AsInteger();
   const std::string marcada = Trim(q.FieldByName("cupom_fiscal").AsString());
-  const bool nossa = marcada == marca || (d.DaConciliacao && marcada == MarcaDaConciliacao());
+  const bool nossa = marcada == marca || (d.DaConciliacao && marcada == conciliacao);
   // Taken with no mark: by a till from before the marks, maybe this one.
   const TNaRetaguarda tomada =
       nossa ? TNaRetaguarda::DestaVenda : marcada.empty() ? TNaRetaguarda::Tomado : TNaRetaguarda::DeOutro;
@@ -473,10 +471,12 @@ TNaRetaguarda SituacaoNaBase(const TRetaguardaCaixa& retaguarda, const TTrabalho
 
 }  // namespace
 
-TNaRetaguarda SituacaoDaOrigem(const TRetaguardaCaixa& retaguarda, const TOrigemVenda& origem,
-                               const std::string& marca, const std::vector<int64_t>& abastecimentos) {
-  return ForaDaTela([retaguarda, origem, marca, abastecimentos](const TTrabalhoDoPasso& passo) {
-    return SituacaoNaBase(retaguarda, passo, origem, marca, abastecimentos);
+TNaRetaguarda SituacaoDaOrigem(const TCaixaDaVenda& caixa, const TOrigemVenda& origem, const std::string& marca,
+                               const std::vector<int64_t>& abastecimentos) {
+  const std::string conciliacao = MarcaDaConciliacao(caixa.Ajustes().Caixa);
+  return ForaDaTela([retaguarda = caixa.Retaguarda, origem, marca, conciliacao,
+                     abastecimentos](const TTrabalhoDoPasso& passo) {
+    return SituacaoNaBase(retaguarda, passo, origem, marca, conciliacao, abastecimentos);
   });
 }
 

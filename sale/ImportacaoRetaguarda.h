@@ -115,12 +115,12 @@ TOrigemVenda LeOrigem(TConnection& pdv);
 // till from before the names that the back office cannot tell is asked of
 // the cashier.
 
-// The mark of the sale of that number of this till on a pre-sale or quote
-// it took ("001-000123": the till's number and the sale's); the mark of the
-// pre-sales this till took for a merge before their sales take them over
-// ("001-000000").
-std::string MarcaDaVenda(const std::string& numeroVenda);
-std::string MarcaDaConciliacao();
+// The mark of the sale of that number of the till `caixa` on a pre-sale or
+// quote it took ("001-000123": the till's number and the sale's); the mark
+// of the pre-sales that till took for a merge before their sales take them
+// over ("001-000000").
+std::string MarcaDaVenda(int caixa, const std::string& numeroVenda);
+std::string MarcaDaConciliacao(int caixa);
 
 // One change of the back office in a transaction of its own, named and
 // committed in two phases on a server (IniciaNaBase, ConfirmaNaBase, `oque`
@@ -143,14 +143,14 @@ TCommitNaBase CommitDoTexto(const std::string& texto);
 
 // The document of the origin, for this sale (`marca`), on the back office:
 // taken while still open (a pre-sale 1 -> 2, a quote 9 -> 10, both marked;
-// from the merge's mark when `daConciliacao`; a service order "ABERTA..." ->
+// from the merge's mark `daConciliacao` when given; a service order "ABERTA..." ->
 // "FECHADA", what it replaced kept in origem.Anterior), given back as it was
 // (a table its lines back), or cancelled with the sale (a pre-sale 3, an
 // order "CANCELADA"; the others given back). Each one conditional change in
 // a transaction of its own; whether it changed what it had to (nothing:
 // undone there).
-bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::string& marca, bool daConciliacao = false,
-                   const TAntesDoCommit& antes = {});
+bool TomaDocumento(TConnection& servidor, TOrigemVenda& origem, const std::string& marca,
+                   const std::string& daConciliacao = "", const TAntesDoCommit& antes = {});
 bool DevolveDocumento(TConnection& servidor, const TOrigemVenda& origem, const std::string& marca,
                       const TAntesDoCommit& antes = {});
 bool CancelaDocumento(TConnection& servidor, const TOrigemVenda& origem, const std::string& marca,
@@ -165,12 +165,12 @@ bool MudaOrigem(const TRetaguardaCaixa& retaguarda, const TTrabalhoDoPasso& pass
                 TMudancaOrigem mudanca, const std::string& marca, const std::vector<int64_t>& abastecimentos,
                 const TAntesDoCommit& antes, TEstadoConsumo* mesa = nullptr);
 
-// What the back office shows of the origin's document: open, held by this
-// sale (its mark), taken (by a sale the row does not name), taken by
-// another sale, cancelled, or gone.
+// What the till's back office shows of the origin's document: open, held
+// by this sale (its mark, or the till's merge's), taken (by a sale the row
+// does not name), taken by another sale, cancelled, or gone.
 enum class TNaRetaguarda { Aberto, DestaVenda, Tomado, DeOutro, Cancelado, Ausente };
-TNaRetaguarda SituacaoDaOrigem(const TRetaguardaCaixa& retaguarda, const TOrigemVenda& origem,
-                               const std::string& marca, const std::vector<int64_t>& abastecimentos);
+TNaRetaguarda SituacaoDaOrigem(const TCaixaDaVenda& caixa, const TOrigemVenda& origem, const std::string& marca,
+                               const std::vector<int64_t>& abastecimentos);
 // The same as the cashier reads it ("está FECHADA na retaguarda").
 std::string DescreveSituacao(const TOrigemVenda& origem, TNaRetaguarda situacao);
 

@@ -170,9 +170,9 @@ void AtualizaContador(TConnection& c, const char* sql, int num) {
 
 std::string PastaComandosModulo() { return PastaModulo() + "Comandos/"; }
 
-void IncNumPedido_modulo(TConnection& c, int num) {
-  AtualizaContador(c, "update parametros set MODULO_NUMPED = MODULO_NUMPED + :num + 1", num);
-  iModuloNumeroPedido += num + 1;
+void IncNumPedido_modulo(const TCaixaDaVenda& caixa, int num) {
+  AtualizaContador(caixa.Banco(), "update parametros set MODULO_NUMPED = MODULO_NUMPED + :num + 1", num);
+  *caixa.PedidoDoModulo += num + 1;
 }
 
 void IncNumBatido_modulo(TConnection& c, int num) {
@@ -280,7 +280,7 @@ void TModuloExterno::Encerra() {
 void TModuloExterno::EnviarRespostaModulo(int tipo, const std::string& resposta, const std::string& mensagem,
                                           const std::string& id) {
   TDocumentoXml doc(xmlNewDoc(BAD_CAST "1.0"));
-  xmlNode* raiz = xmlNewNode(nullptr, BAD_CAST NomeRaiz().c_str());
+  xmlNode* raiz = xmlNewNode(nullptr, BAD_CAST NomeRaiz(FCaixa.Ajustes().NomeModulo).c_str());
   xmlDocSetRootElement(doc.get(), raiz);
   xmlNewTextChild(raiz, nullptr, BAD_CAST "tipo", BAD_CAST IntToStr(tipo).c_str());
   xmlNewTextChild(raiz, nullptr, BAD_CAST "resposta", BAD_CAST resposta.c_str());
@@ -332,7 +332,7 @@ bool TModuloExterno::ProximoComando(TComando& comando) {
     }
     const xmlNode* raiz = nullptr;
     try {
-      raiz = Raiz(doc.get());
+      raiz = Raiz(doc.get(), FCaixa.Ajustes().NomeModulo);
     } catch (const std::exception& e) {
       comando.Erro = e.what();
       return true;
@@ -396,7 +396,7 @@ void TModuloExterno::Cumpre(const TComando& comando) {
   } catch (const std::exception& e) {
     RegistraNoLog(comando.Erro.empty() ? "Erro Modulo modulo: Comando(" + IntToStr(tipo) + ") " + e.what()
                                   : "Erro operacional -1: " + comando.Erro);
-    sErroModulo.clear();
+    ErroDaVenda.clear();
     try {
       Responde(comando, tipo, "ERRO", e.what());
     } catch (const std::exception& falha) {
@@ -418,8 +418,8 @@ std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const s
       return "";
     }
     case 2:
-      iModuloNumeroPedido = FCaixa.NumeroPedidoModulo();
-      return IntToStr(iModuloNumeroPedido);
+      *FCaixa.PedidoDoModulo = FCaixa.NumeroPedidoModulo();
+      return IntToStr(*FCaixa.PedidoDoModulo);
     case 3:
       return IntToStr(FCaixa.NumeroBatidosModulo());
     case 4:
@@ -520,7 +520,7 @@ void TModuloExterno::ImprimePedido(const std::string& id, int& tipo) {
   if (!FileExists(arquivo)) return;
   tipo = 5;
   const TDocumentoXml doc = LeArquivoXml(arquivo);
-  const std::vector<const xmlNode*> itens = Elementos(Raiz(doc.get()));
+  const std::vector<const xmlNode*> itens = Elementos(Raiz(doc.get(), FCaixa.Ajustes().NomeModulo));
   if (itens.empty()) throw Exception("Pedido sem item: " + arquivo);
   const xmlNode* item = itens.front();
   const std::string tamanho = TextoDe(item, "tamanho");
@@ -540,7 +540,7 @@ void TModuloExterno::CadastraCliente(const std::string& id, int& tipo) {
   if (!FileExists(arquivo)) return;
   tipo = 6;
   const TDocumentoXml doc = LeArquivoXml(arquivo);
-  const xmlNode* raiz = Raiz(doc.get());
+  const xmlNode* raiz = Raiz(doc.get(), FCaixa.Ajustes().NomeModulo);
   static const std::pair<const char*, const char*> campos[] = {
       {"nome", "NOME"},         {"cpf", "CPF"},       {"cep", "CEP"},       {"endereco", "ENDERECO"},
       {"numero", "END_NUM"},    {"complemento", "COMPLEMENTO"},             {"bairro", "BAIRRO"},
@@ -575,7 +575,7 @@ void TModuloExterno::MovimentaEstoque(const std::string& id, int& tipo) {
   const TComandoBaixa comando{id, Sha256Arquivo(arquivo)};
   const TDocumentoXml doc = LeArquivoXml(arquivo);
   std::vector<std::pair<int, double>> movimentos;
-  for (const xmlNode* movimento : Elementos(Raiz(doc.get()))) {
+  for (const xmlNode* movimento : Elementos(Raiz(doc.get(), FCaixa.Ajustes().NomeModulo))) {
     const std::vector<const xmlNode*> campos = Elementos(movimento);
     if (campos.size() < 2) throw Exception("Movimento de estoque sem produto e quantidade");
     movimentos.emplace_back(Inteiro(Texto(campos[0])), Decimal(Texto(campos[1])));

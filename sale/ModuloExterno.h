@@ -22,10 +22,10 @@ class TModuloExterno;
 std::string PastaComandosModulo();
 
 // The order counters of every till row of the till's database: an order
-// done (the module's order number moves on by num + 1, and so does
-// iModuloNumeroPedido), items made through the module. A failure is logged
-// and the caller goes on.
-void IncNumPedido_modulo(TConnection& c, int num);
+// done (the module's order number moves on by num + 1, and so does the
+// till's PedidoDoModulo), items made through the module. A failure is
+// logged and the caller goes on.
+void IncNumPedido_modulo(const TCaixaDaVenda& caixa, int num);
 void IncNumBatido_modulo(TConnection& c, int num);
 // The items of a finished sale (its record's key) that count as made
 // through the module: live ones whose barcode begins with "CSB". Its
@@ -91,6 +91,10 @@ public:
                             const std::string& id);
 
   QTimer* tmrModulo;
+  // Why the sale of the order under way was not made, as the sale screen
+  // left it for the answer (empty: nothing stopped it); cleared after any
+  // command that failed.
+  std::string ErroDaVenda;
   // How long a command file that is not well-formed XML may stay unchanged
   // before it is taken as a bad command: until then it is being written.
   int EsperaArquivoIncompletoMs = 3000;

@@ -352,7 +352,8 @@ void TfrmOrcamento_Abrir::bt_imprimirClick() {
     MessageBox("Favor selecionar um orçamento!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
     return;
   }
-  ImprimeDAVOrcamento(FPdv, FOrcamentos[linha]);
+  const TDAVImpresso dav = ImprimeDAVOrcamento(FPdv, FOrcamentos[linha]);
+  ShowMessage("Nº do DAV: " + dav.Numero + (dav.Arquivo.empty() ? "" : "\rGravado em PDF:\r" + dav.Arquivo));
   bt_filtrarClick();
 }
 

@@ -63,10 +63,14 @@ std::vector<std::string> LinhasDAVOrcamento(TConnection& servidor, const TOrcame
 // Prints the quote's DAV where the till's reports go (Report/DAV.fr3): with
 // the quote's own number the first time, a new one at every reprint. The
 // till records the number and the back office the quote's current and
-// earlier numbers; the cashier is told the number. The back office is read
-// and written off the screen (app/LeituraRetaguarda.h). Raises, with nothing
-// recorded, when the print fails. The number printed.
-std::string ImprimeDAVOrcamento(TConnection& pdv, const TOrcamento& orcamento);
+// earlier numbers. The back office is read and written off the screen
+// (app/LeituraRetaguarda.h). Raises, with nothing recorded, when the print
+// fails. The number printed and the PDF it went to (empty: a printer's
+// queue), for the cashier.
+struct TDAVImpresso {
+  std::string Numero, Arquivo;
+};
+TDAVImpresso ImprimeDAVOrcamento(TConnection& pdv, const TOrcamento& orcamento);
 
 // The quote's items, each with its product's name, code, CST and rate.
 std::vector<TItemOrdemServico> ItensOrcamento(TConnection& servidor, const std::string& codigo);

@@ -57,7 +57,7 @@ std::string NomeDaMesa(const TConsumoMesa& consumo) {
 
 // ============================================================ the sale's marks
 
-std::string TOrigemDaVenda::Marca() const { return MarcaDaVenda(FVenda.NumeroVenda); }
+std::string TOrigemDaVenda::Marca() const { return MarcaDaVenda(FCaixa.Ajustes().Caixa, FVenda.NumeroVenda); }
 
 std::vector<int64_t> TOrigemDaVenda::Abastecimentos() const {
   std::vector<int64_t> registros;
@@ -94,9 +94,10 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   try {
     FVenda.Origem = origem;
     if (!PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, FVenda.Origem, kPassoToma,
-                           [retaguarda = FCaixa.Retaguarda, marca = Marca(), daConciliacao](
+                           [retaguarda = FCaixa.Retaguarda, marca = Marca(),
+                            conciliacao = daConciliacao ? MarcaDaConciliacao(FCaixa.Ajustes().Caixa) : std::string()](
                                TOrigemVenda& o, const TTrabalhoDoPasso& passo, const TAntesDoCommit& antes) {
-                             return TomaDocumento(Retaguarda(retaguarda, passo), o, marca, daConciliacao, antes);
+                             return TomaDocumento(Retaguarda(retaguarda, passo), o, marca, conciliacao, antes);
                            }))
       recusa = "Documento já importado, concluído ou cancelado em outro caixa: " + nome + ".";
   } catch (const EPassoIncerto& e) {
@@ -232,7 +233,7 @@ bool TOrigemDaVenda::Devolve(bool cancela) {
   if (EmCommit(o.Estado)) {
     // A step whose commit did not answer: the back office tells.
     try {
-      const TNaRetaguarda situacao = SituacaoDaOrigem(FCaixa.Retaguarda, o, Marca(), Abastecimentos());
+      const TNaRetaguarda situacao = SituacaoDaOrigem(FCaixa, o, Marca(), Abastecimentos());
       posse = PosseDaVenda(FCaixa, FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       return semResposta(e);
@@ -297,7 +298,7 @@ TAcertoOrigem TOrigemDaVenda::Acerta(bool reinicio, bool conferida) {
   TPosse posse = TPosse::Nao;
   if (!Tomando(o.Estado)) {
     try {
-      situacao = SituacaoDaOrigem(FCaixa.Retaguarda, o, Marca(), Abastecimentos());
+      situacao = SituacaoDaOrigem(FCaixa, o, Marca(), Abastecimentos());
       posse = PosseDaVenda(FCaixa, FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
     } catch (const std::exception& e) {
       LogPDV("Retaguarda: " + nome + " da venda " + numero + " não conferido: " + e.what());
@@ -371,7 +372,7 @@ std::optional<bool> TOrigemDaVenda::AcertaCobranca() {
   if (!vendido && !Tomando(o.Estado) && o.Estado != eoDevolvida) {
     const TPassoDaVenda passo(FTela, TBaseRemota::Posto);
     try {
-      const TNaRetaguarda situacao = SituacaoDaOrigem(FCaixa.Retaguarda, o, "", {});
+      const TNaRetaguarda situacao = SituacaoDaOrigem(FCaixa, o, "", {});
       const TPosse posse =
           PosseDaVenda(FCaixa, FVenda.NumeroVenda, o, situacao, [&] { return PerguntaPosse(o, situacao); });
       if (posse == TPosse::Sim)

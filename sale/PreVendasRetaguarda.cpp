@@ -8,7 +8,6 @@
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
-#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/PassoRemoto.h"
@@ -96,10 +95,10 @@ bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo) {
   return q.Fields(0).AsInteger() > 0;
 }
 
-bool TomaPreVenda(TConnection& servidor, const std::string& codigo) {
+bool TomaPreVenda(TConnection& servidor, const std::string& codigo, int caixa) {
   TQuery q(&servidor, std::string("update c000074 set situacao = 2, cupom_fiscal = :marca where codigo = :codigo"
                                   " and situacao = 1 and ") + kCondicaoPreVenda);
-  q.ParamByName("marca").SetString(MarcaDaConciliacao());
+  q.ParamByName("marca").SetString(MarcaDaConciliacao(caixa));
   q.ParamByName("codigo").SetString(codigo);
   return q.ExecSQL() > 0;
 }
@@ -256,7 +255,7 @@ TDesfechoConciliacao ConciliaNaBase(const TRetaguardaCaixa& retaguarda, const TT
       servidor, NomeConciliacao(codigo),
       [&]() -> int64_t {
         for (const std::string& p : c.PreVendas)
-          if (!TomaPreVenda(servidor, p)) {
+          if (!TomaPreVenda(servidor, p, c.Caixa)) {
             naoAberta = p;
             return 0;
           }
@@ -312,12 +311,12 @@ std::string MensagemConciliacaoAnterior(bool feita, const std::string& codigo) {
          "aberto.";
 }
 
-void AcertaConciliacao(const TRetaguardaCaixa& retaguarda) {
+std::optional<std::string> AcertaConciliacao(const TRetaguardaCaixa& retaguarda) {
   std::optional<TConciliacaoPendente> pendente;
   bool feita = false;
   try {
     pendente = ConciliacaoPendente();
-    if (!pendente) return;
+    if (!pendente) return std::nullopt;
     // Waited for as the queue's reads are.
     const std::shared_ptr<void> espera = EsperaDaLista();
     feita = ForaDaTela([retaguarda, p = *pendente](const TTrabalhoDoPasso& passo) {
@@ -325,10 +324,9 @@ void AcertaConciliacao(const TRetaguardaCaixa& retaguarda) {
     });
   } catch (const std::exception& e) {
     RegistraNoLog("Conciliação não confirmada pela retaguarda: " + std::string(e.what()));
-    return;
+    return std::nullopt;
   }
   LogPDV("Conciliação na pré-venda nº " + pendente->Conciliada + (feita ? " feita" : " não feita") +
          ", confirmada pela retaguarda");
-  MessageBox(MensagemConciliacaoAnterior(feita, pendente->Conciliada), "Atenção", TBotoesMensagem::bmOk,
-             TIconeMensagem::imAviso);
+  return MensagemConciliacaoAnterior(feita, pendente->Conciliada);
 }

@@ -40,10 +40,10 @@ std::vector<TItemRetaguarda> ItensPreVenda(TConnection& servidor, const std::str
 
 // Whether the pre-sale is still open.
 bool PreVendaEmAberto(TConnection& servidor, const std::string& codigo);
-// The pre-sale taken by this till for a merge (open -> concluded, with the
-// merge's mark), within the transaction under way on `servidor`: false when
-// another till concluded or cancelled it first.
-bool TomaPreVenda(TConnection& servidor, const std::string& codigo);
+// The pre-sale taken by the till `caixa` for a merge (open -> concluded,
+// with the till's merge's mark), within the transaction under way on
+// `servidor`: false when another till concluded or cancelled it first.
+bool TomaPreVenda(TConnection& servidor, const std::string& codigo, int caixa);
 
 // What the pre-sale hands to the sale it is imported into: its code and
 // customer.
@@ -65,6 +65,8 @@ struct TConciliacao {
   std::string CodCliente;
   std::vector<TItemConciliado> Itens;
   TDateTime Data = 0;
+  // The till that merges them.
+  int Caixa = 0;
 };
 
 // What became of a merge, for the cashier.
@@ -95,9 +97,10 @@ TDesfechoConciliacao Concilia(const TRetaguardaCaixa& retaguarda, const TConcili
 
 // A merge this till noted pending (its commit unanswered), asked of the back
 // office as the till starts and as the queue opens, in a step shown as the
-// queue's reads are: made, or not made, the cashier is told where its
-// pre-sales are; not known, it is only logged and stays noted.
-void AcertaConciliacao(const TRetaguardaCaixa& retaguarda);
+// queue's reads are: made, or not made, what the cashier is told of where
+// its pre-sales are; not known (or none pending), nothing to tell: it is
+// only logged and stays noted.
+std::optional<std::string> AcertaConciliacao(const TRetaguardaCaixa& retaguarda);
 // The cashier's words for a merge that could not be confirmed, found made
 // (its pre-sales in the pre-sale `codigo`) or not made.
 std::string MensagemConciliacaoAnterior(bool feita, const std::string& codigo);

@@ -118,7 +118,7 @@ void GravaCupom(const TCaixaDaVenda& caixa, const TCupomVenda& cupom) {
     q.ParamByName("OFFLINE").SetInteger(doc.Offline);
     q.ParamByName("CHAVE_NFCE_OFF").SetString(doc.ChaveOff);
   }
-  q.ParamByName("NUMPED").SetInteger(caixa.Ajustes().PedidoDoModulo);
+  q.ParamByName("NUMPED").SetInteger(*caixa.PedidoDoModulo);
   q.ExecSQL();
 }
 

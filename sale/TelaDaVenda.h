@@ -21,6 +21,12 @@ void Pausa(int milissegundos);
 // The tone of the message line: plain, waiting, refused.
 enum class TTomMensagem { Normal, Espera, Erro };
 
+// What kept the sale's document from being issued: the SAT refused it (in
+// its own words), the authority refused it or something else stopped it,
+// the till's database failed before it left, or its contingency XML could
+// not be made.
+enum class TNaoEmitido { RecusaDoSat, Erro, BancoDoCaixa, XmlContingencia };
+
 struct TTelaDaVenda {
   virtual ~TTelaDaVenda() = default;
   virtual void Mensagem(const std::string& texto, TTomMensagem tom) = 0;
@@ -48,6 +54,8 @@ struct TTelaDaVenda {
   // The sale not recorded, its document kept: the cashier told (once,
   // within seconds) to confirm again, CONFIRMAR enabled.
   virtual void AvisaVendaNaoGravada(const std::string& causa) = 0;
+  // The document not issued, and why, told in a box the cashier closes.
+  virtual void AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido porque) = 0;
 
   // ---- what CONFIRMAR asks of the screen (ConfirmacaoVenda.h)
   // The payment refused, told on the message line a moment; the cashier

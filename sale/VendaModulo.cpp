@@ -28,9 +28,9 @@ TItemPedidoModulo LeItem(const xmlNode* item, bool delivery) {
 
 }  // namespace
 
-TPedidoModulo LePedidoModulo(const std::string& arquivo) {
+TPedidoModulo LePedidoModulo(const std::string& arquivo, const std::string& nomeModulo) {
   const TDocumentoXml doc = LeArquivoXml(arquivo);
-  const std::vector<const xmlNode*> partes = Elementos(Raiz(doc.get()));
+  const std::vector<const xmlNode*> partes = Elementos(Raiz(doc.get(), nomeModulo));
   if (partes.size() < 2) throw Exception("Pedido sem cabeçalho ou sem pagamentos");
   const std::vector<const xmlNode*> cabecalho = Elementos(partes[0]);
   if (cabecalho.size() < 9)

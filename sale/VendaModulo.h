@@ -42,4 +42,4 @@ struct TPedidoModulo {
 
 // The order file read whole; raises in Portuguese on anything missing or
 // not a number, and on none or more than three payments.
-TPedidoModulo LePedidoModulo(const std::string& arquivo);
+TPedidoModulo LePedidoModulo(const std::string& arquivo, const std::string& nomeModulo);

@@ -12,8 +12,6 @@
 
 #include "app/ArquivoLog.h"
 #include "app/ConfiguracaoLocal.h"
-#include "app/Dialogos.h"
-#include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/dfe/VexoDFeSSL.h"
@@ -832,8 +830,8 @@ bool TDocumentoDaVenda::GerarCFE(const std::string& numero) {
     const int codigo = sat.Resposta.codigoDeRetorno;
     if (!anotada || (codigo != 0 && codigo != 6000)) {
       BlockInput(false);
-      MessageBox(sat.Resposta.mensagemRetorno.empty() ? e.what() : sat.Resposta.mensagemRetorno, "",
-                 TBotoesMensagem::bmOk, TIconeMensagem::imNenhum);
+      FTela.AvisaDocumentoNaoEmitido(sat.Resposta.mensagemRetorno.empty() ? e.what() : sat.Resposta.mensagemRetorno,
+                                     TNaoEmitido::RecusaDoSat);
     }
     return false;
   } catch (const std::exception& e) {
@@ -1096,8 +1094,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         } catch (const std::exception& e) {
           BlockInput(false);
           FVenda.Documento.FalhaGeracao = true;
-          KDialog("Não foi possível gerar o XML em contingencia: \r\n" + std::string(e.what()), "DoriReduru", tdtInfo,
-                  false, 0);
+          FTela.AvisaDocumentoNaoEmitido(e.what(), TNaoEmitido::XmlContingencia);
           return false;
         }
         FVenda.Documento.ChaveEmitida = nota.NFe.infNFe.ID;
@@ -1227,9 +1224,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         LogPDV("NFC-e " + IntToStr(FVenda.Documento.Numero) + " não emitida: " + e.what());
       } catch (const std::exception&) {
       }
-      if (!FCaixa.Ajustes().ModuloExterno)
-        MessageBox(MensagemVendaNaoConcluida(e.what()), "Venda não concluída", TBotoesMensagem::bmOk,
-                   TIconeMensagem::imErro);
+      if (!FCaixa.Ajustes().ModuloExterno) FTela.AvisaDocumentoNaoEmitido(e.what(), TNaoEmitido::BancoDoCaixa);
       return false;
     } catch (const std::exception& e) {
       BlockInput(false);
@@ -1239,9 +1234,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         LogPDV("NFC-e " + IntToStr(FVenda.Documento.Numero) + " não emitida: " + e.what());
       } catch (const std::exception&) {
       }
-      if (!FCaixa.Ajustes().ModuloExterno)
-        MessageBox("Essa Ação gerou erros!\r\n" + std::string(e.what()), "Aviso", TBotoesMensagem::bmOk,
-                   TIconeMensagem::imErro);
+      if (!FCaixa.Ajustes().ModuloExterno) FTela.AvisaDocumentoNaoEmitido(e.what(), TNaoEmitido::Erro);
       LogDisplay("Operação abortada");
       return false;
     }
@@ -1254,8 +1247,7 @@ bool TDocumentoDaVenda::PrepararNFCE() {
       LogPDV(recusa);
     } catch (const std::exception&) {
     }
-    if (!FCaixa.Ajustes().ModuloExterno)
-      MessageBox("Essa Ação gerou erros!\r\n" + recusa, "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+    if (!FCaixa.Ajustes().ModuloExterno) FTela.AvisaDocumentoNaoEmitido(recusa, TNaoEmitido::Erro);
     return false;
   }
   return resultado;
@@ -1326,8 +1318,8 @@ bool TDocumentoDaVenda::PreparaComprovante() {
     } catch (const std::exception&) {
     }
     // The till's database's own words stay in the log.
-    if (!FCaixa.Ajustes().ModuloExterno)
-      ShowMessage(dynamic_cast<const EDatabaseError*>(&e) ? MensagemVendaNaoConcluida(e.what()) : std::string(e.what()));
+    FTela.AvisaErro(dynamic_cast<const EDatabaseError*>(&e) ? MensagemVendaNaoConcluida(e.what())
+                                                            : std::string(e.what()));
     return false;
   }
 }

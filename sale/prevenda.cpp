@@ -167,7 +167,8 @@ void TfrmPre_Venda::FormShow() {
   bConcilia = false;
   // A merge of this till the back office had not confirmed, settled before
   // the queue lists its pre-sales.
-  AcertaConciliacao(FVenda.CaixaDaFila().Retaguarda);
+  if (const std::optional<std::string> aviso = AcertaConciliacao(FVenda.CaixaDaFila().Retaguarda))
+    MessageBox(*aviso, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   tm_AtualizaTimer();
 }
 
@@ -349,7 +350,7 @@ void TfrmPre_Venda::Conciliar1Click() {
     MessageBox("Favor selecionar mais de uma pré-venda!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  TfrmPrevenda_conciliar conciliar(FVenda.CaixaDaFila().Retaguarda, this);
+  TfrmPrevenda_conciliar conciliar(FVenda.CaixaDaFila(), this);
   for (const TPreVenda& p : marcadas) {
     const std::optional<std::vector<TItemRetaguarda>> itens = LeOuAvisa(
         "Pré-vendas", [codigo = p.Codigo, data = p.Data](TConnection& servidor) { return ItensPreVenda(servidor, codigo, data); });

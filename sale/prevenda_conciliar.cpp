@@ -65,8 +65,8 @@ QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos)
 
 }  // namespace
 
-TfrmPrevenda_conciliar::TfrmPrevenda_conciliar(const TRetaguardaCaixa& retaguarda, QWidget* dono)
-    : QDialog(dono), FRetaguarda(retaguarda) {
+TfrmPrevenda_conciliar::TfrmPrevenda_conciliar(const TCaixaDaVenda& caixa, QWidget* dono)
+    : QDialog(dono), FCaixa(caixa) {
   setObjectName("frmPrevenda_conciliar");
   setWindowTitle("Pre-Venda - Conciliação");
   resize(900, 600);
@@ -229,9 +229,10 @@ void TfrmPrevenda_conciliar::bt_okClick() {
   }
   // The merged pre-sales and the new one change together or not at all: one
   // another till concluded or cancelled meanwhile stops the merge.
-  TConciliacao conciliacao{{}, cliente, itens, dData_Sistema};
+  const TAjustesVenda ajustes = FCaixa.Ajustes();
+  TConciliacao conciliacao{{}, cliente, itens, ajustes.Data, ajustes.Caixa};
   for (const TPreVenda& p : FPreVendas) conciliacao.PreVendas.push_back(p.Codigo);
-  const TDesfechoConciliacao desfecho = Concilia(FRetaguarda, conciliacao);
+  const TDesfechoConciliacao desfecho = Concilia(FCaixa.Retaguarda, conciliacao);
   switch (desfecho.Tipo) {
     case TDesfechoConciliacao::Feita:
       scod_conciliada = desfecho.Codigo;

@@ -22,8 +22,8 @@ class QTableWidgetItem;
 
 class TfrmPrevenda_conciliar : public QDialog {
 public:
-  // The merge is made on `retaguarda`, the till's back office.
-  explicit TfrmPrevenda_conciliar(const TRetaguardaCaixa& retaguarda, QWidget* dono = nullptr);
+  // The merge is made by the till `caixa`, on its back office, at its date.
+  explicit TfrmPrevenda_conciliar(const TCaixaDaVenda& caixa, QWidget* dono = nullptr);
 
   // A pre-sale and its items added: its customer unless listed (the first
   // customer added is checked), every item checked.
@@ -49,7 +49,7 @@ public:
 private:
   void AtualizaTotais();
   bool Marcada(const QTableWidget* grid, int linha) const;
-  const TRetaguardaCaixa FRetaguarda;
+  const TCaixaDaVenda FCaixa;
   std::vector<TPreVenda> FPreVendas;
   std::optional<std::string> scod_conciliada;
   bool FMontando = false;

@@ -779,7 +779,6 @@ void TfrmVenda::AtualizaFormatoCasasDecimais() {
 
 void ConectaBaseServidor() {
   frmmodulo->Conexao_server.Close();
-  bServidor_Conexao = true;
 }
 
 void TfrmVenda::DesconectaBaseServidor() { frmmodulo->Conexao_server.Close(); }
@@ -966,7 +965,7 @@ void TfrmVenda::FormShow() {
     else
       LogGancho("AcertaRecebimento");
   }
-  AcertaConciliacao(Caixa.Retaguarda);
+  if (const std::optional<std::string> aviso = AcertaConciliacao(Caixa.Retaguarda)) Avisa(*aviso);
 
   frmmodulo->ConfigurarNFCe();
   try {

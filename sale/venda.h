@@ -21,6 +21,7 @@
 #include "app/PassoRemoto.h"
 #include "app/TrabalhoRemoto.h"
 #include "platform/db/Database.h"
+#include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/ClienteVenda.h"
 #include "sale/Cozinha.h"
@@ -470,6 +471,8 @@ public:
   // The command set in force (null: none) and the action of a menu entry by
   // caption (without the key it shows).
   QMenu* MenuAtivo() const { return FMenuAtivo; }
+  // The scale's last weighing: its stable weight sells the item weighed.
+  const TPesagem& Pesagem() const { return FPesagem; }
   void SetMenuAtivo(QMenu* menu);
   QAction* Comando(const QString& legenda) const;
 
@@ -494,6 +497,7 @@ private:
   void MostraModo(const char* texto, const char* cor);
   void MostraStatusSefaz(bool emOperacao) override;
   void AvisaSefazOffline(const std::string& texto) override;
+  void AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido porque) override;
   void MostraModoDoDocumento() override;
   void CancelaVendaAberta();
   void MontaNumeroCupom();
@@ -625,6 +629,9 @@ private:
   // (a supervisor's password asked for one that waits for it).
   void MostraRecusaDesconto(const TRecusaDesconto& recusa);
   void MostraTroco();
+  // Why the sale was not made, for the order module's answer (its bridge
+  // holds it; a till without the module has none to tell).
+  void ErroParaOModulo(const std::string& motivo);
   QWidget* DestinoDaVolta(QObject* campo) const;
   bool VoltaFoco(QObject* deixado);
 
@@ -632,6 +639,7 @@ private:
   QMenu* FMenuAtivo = nullptr;
   bool FPesoDaBalanca = false;
   bool FBalancaLigada = false;  // scale polling (F10) on
+  TPesagem FPesagem;
   bool FMostrado = false;
   // A cash screen covers this one (SobOutraTela), and whether it closed it.
   bool FSobOutraTela = false;

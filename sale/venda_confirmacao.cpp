@@ -136,18 +136,41 @@ bool TfrmVenda::PerguntaAoCaixa(const std::string& texto) {
   return KDialog(texto, "DoriReduru", tdtPergunta, true, 0);
 }
 
+namespace {
+// The till's database failed before the sale's document left: nothing of it
+// was issued.
+void MostraVendaNaoConcluida(const std::string& causa) {
+  MessageBox(MensagemVendaNaoConcluida(causa), "Venda não concluída", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+}
+}  // namespace
+
 void TfrmVenda::AvisaVendaNaoConcluida(const std::string& causa) {
-  sErroModulo = "Erro no banco de dados, Favor tentar novamente";
+  ErroParaOModulo("Erro no banco de dados, Favor tentar novamente");
   Imprime_display("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.", clRed);
   LiberaConfirmar(true);
   BlockInput(false);
-  if (!bModuloExterno)
-    MessageBox(MensagemVendaNaoConcluida(causa), "Venda não concluída", TBotoesMensagem::bmOk,
-               TIconeMensagem::imErro);
+  if (!bModuloExterno) MostraVendaNaoConcluida(causa);
+}
+
+void TfrmVenda::AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido porque) {
+  switch (porque) {
+    case TNaoEmitido::RecusaDoSat: MessageBox(causa, "", TBotoesMensagem::bmOk, TIconeMensagem::imNenhum); break;
+    case TNaoEmitido::Erro:
+      MessageBox("Essa Ação gerou erros!\r\n" + causa, "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+      break;
+    case TNaoEmitido::BancoDoCaixa: MostraVendaNaoConcluida(causa); break;
+    case TNaoEmitido::XmlContingencia:
+      KDialog("Não foi possível gerar o XML em contingencia: \r\n" + causa, "DoriReduru", tdtInfo, false, 0);
+      break;
+  }
 }
 
 // The order module answers its order with it.
-void TfrmVenda::ConfirmacaoDesfeita(const std::string& motivo) { sErroModulo = motivo; }
+void TfrmVenda::ConfirmacaoDesfeita(const std::string& motivo) { ErroParaOModulo(motivo); }
+
+void TfrmVenda::ErroParaOModulo(const std::string& motivo) {
+  if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->ErroDaVenda = motivo;
+}
 
 void TfrmVenda::Exige(const std::string& mensagem) {
   // CONFIRMAR focused first: its own prompt does not cover the message.
@@ -248,7 +271,7 @@ void TfrmVenda::MostraModoDoDocumento() {
 }
 
 void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
-  sErroModulo = "Erro no banco de dados, Favor tentar novamente";
+  ErroParaOModulo("Erro no banco de dados, Favor tentar novamente");
   // CONFIRMAR focused first: its own prompt does not cover the message.
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();

@@ -99,7 +99,6 @@ void TfrmVenda::menu_PrevendaClick() {
   ShowModal(fila);
   if (fila.Concluida()) ImportaPreVenda(*fila.Concluida(), fila.ItensConcluida());
   DesconectaBaseServidor();
-  bServidor_Conexao = false;
 }
 
 void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {

@@ -413,14 +413,13 @@ void TfrmVenda::EntradaItem() {
       ParametrosCaixa.BALANCA_PUXA_PESO == 0 && AnsiUpperCase(ItemDigitado.Unidade) == "KG") {
     try {
       balanca().SetAtivo(true);
-      balanca().LePeso(iBal_time);
+      FPesagem = LePesagem(iBal_time, FPesagem);
     } catch (const std::exception& e) {
-      rBal_peso = 0;
-      sBal_Resposta = e.what();
+      FPesagem = {0, e.what()};
     }
-    Imprime_display("Peso: " + FormatFloat("###,###,##0.000", rBal_peso), clYellow);
-    if (rBal_peso <= 0) {
-      Imprime_display(sBal_Resposta, clRed);
+    Imprime_display("Peso: " + FormatFloat("###,###,##0.000", FPesagem.Peso), clYellow);
+    if (FPesagem.Peso <= 0) {
+      Imprime_display(FPesagem.Resposta, clRed);
       try {
         balanca().Desativar();
       } catch (const std::exception&) {
@@ -441,7 +440,7 @@ void TfrmVenda::EntradaItem() {
   if (bBlockEstoqueNegativo && ItemDigitado.Estoque - ItemDigitado.Qtde < 0)
     return RecusaItem("PRODUTO NãO PODE VENDER COM ESTOQUE NEGATIVO.");
   if (FPesoDaBalanca) {
-    ItemDigitado.Qtde = Arredonda(rBal_peso);
+    ItemDigitado.Qtde = Arredonda(FPesagem.Peso);
     ItemDigitado.Total = ValorBrutoItem(ItemDigitado.Preco, ItemDigitado.Qtde);
   }
   ed_qtde->SetValue(ItemDigitado.Qtde);
@@ -598,11 +597,11 @@ void TfrmVenda::timer_balancaTimer() {
   // The reading pumps messages: no tick runs inside another.
   timer_balanca->stop();
   try {
-    balanca().LePeso(iBal_time);
+    FPesagem = LePesagem(iBal_time, FPesagem);
   } catch (const std::exception&) {
-    rBal_peso = 0;
+    FPesagem.Peso = 0;
   }
-  Imprime_display("Peso: " + FormatFloat("###,###,##0.000", rBal_peso), clYellow);
+  Imprime_display("Peso: " + FormatFloat("###,###,##0.000", FPesagem.Peso), clYellow);
   if (FBalancaLigada) timer_balanca->start();
 }
 

@@ -82,7 +82,6 @@ void TfrmVenda::Comandas1Click() {
     LogGancho("TFComanda");
     return;
   }
-  bServidor_Conexao = false;
   if (!ConectaRetaguardaPerguntando(Caixa, PerguntaConexaoPreVenda)) return;
   bLanca_Comanda = false;
   if (const std::optional<TConsumoMesa> consumo = Ganchos.Comandas()) LancaConsumo(*consumo, false);

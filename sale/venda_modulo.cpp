@@ -34,14 +34,15 @@ Exception ErroNaVenda(const std::string& texto) { return Exception(Format("Erro 
 // One order rung up and confirmed on the sale screen.
 class TVendaModulo {
 public:
-  TVendaModulo(TfrmVenda& venda, const TPedidoModulo& pedido) : V(venda), P(pedido) {}
+  TVendaModulo(TfrmVenda& venda, TModuloExterno& modulo, const TPedidoModulo& pedido)
+      : V(venda), M(modulo), P(pedido) {}
 
   // The order's number, once its sale is recorded.
   int Realiza() {
     Confere();
-    FNumero = frmmodulo->NumeroPedidoModulo();
+    FNumero = V.Caixa.NumeroPedidoModulo();
     // The sale's record keeps the order it came from.
-    iModuloNumeroPedido = FNumero;
+    *V.Caixa.PedidoDoModulo = FNumero;
     Abre();
     try {
       RegistraItens();
@@ -52,8 +53,8 @@ public:
       throw;
     }
     ImprimeSenha();
-    IncNumPedido_modulo(frmmodulo->Conexao_pdv, 0);
-    IncNumBatido_modulo(frmmodulo->Conexao_pdv, static_cast<int>(P.Itens.size()));
+    IncNumPedido_modulo(V.Caixa, 0);
+    IncNumBatido_modulo(V.Caixa.Banco(), static_cast<int>(P.Itens.size()));
     return FNumero;
   }
 
@@ -179,13 +180,13 @@ private:
   }
 
   void Confirma() {
-    sErroModulo.clear();
+    M.ErroDaVenda.clear();
     try {
       V.bt_confirmar_fechamentoClick();
     } catch (const std::exception& e) {
       throw ErroNaVenda(e.what());
     }
-    if (!sErroModulo.empty()) throw ErroNaVenda(sErroModulo);
+    if (!M.ErroDaVenda.empty()) throw ErroNaVenda(M.ErroDaVenda);
     // Finished: the sale closed and the screen free for the next one.
     if (V.Venda.Aberta || V.pn_fechamento->isVisible()) throw ErroNaVenda("FAVOR VERIFICAR O PDV");
   }
@@ -222,6 +223,7 @@ private:
   }
 
   TfrmVenda& V;
+  TModuloExterno& M;
   const TPedidoModulo& P;
   int FNumero = 0;
   std::optional<TClienteVenda> FCliente;
@@ -245,8 +247,8 @@ void TfrmVenda::VendaDoModulo(TModuloExterno& modulo, const std::string& texto, 
     return;
   }
   if (Venda.Aberta) throw Exception("Há uma venda aberta no caixa");
-  const TPedidoModulo pedido = LePedidoModulo(arquivo);
-  const int numero = TVendaModulo(*this, pedido).Realiza();
+  const TPedidoModulo pedido = LePedidoModulo(arquivo, Caixa.Ajustes().NomeModulo);
+  const int numero = TVendaModulo(*this, modulo, pedido).Realiza();
   // Answered before the command file goes: a command already answered is
   // never carried out again.
   modulo.EnviarRespostaModulo(99, "REALIZADA", IntToStr(numero), id);

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "Caixa.h"
-#include "app/Estado.h"
+#include "sale/Balanca.h"
 #include "sale/venda.h"
 #include "testing/DevicePeers.h"
 
@@ -41,7 +41,31 @@ TEST_F(BalancaTest, PesoEstavelViraQuantidade) {
   EXPECT_DOUBLE_EQ(v.Venda.Itens[0].Qtde, 1.25);
   EXPECT_EQ(v.Venda.Itens[0].Total, Currency(7.48));
   EXPECT_DOUBLE_EQ(caixa.Valor("select qtde from cupom_item_temp").AsFloat(), 1.25);
-  EXPECT_EQ(sBal_Resposta, "Peso Estável");
+  EXPECT_EQ(v.Pesagem().Resposta, "Peso Estável");
+}
+
+// Each reading after the weighing before: a weight above 0 is stable; a
+// status gives weight 0 and its text; a status with no text of its own (a
+// read error) keeps the text said before.
+TEST(PesagemLida, PesoOuSituacaoDaLeitura) {
+  const TPesagem antes{1.5, "Peso Estável"};
+  const struct {
+    double Leitura;
+    double Peso;
+    const char* Resposta;
+  } casos[] = {
+      {1.235, 1.235, "Peso Estável"},
+      {0, 0, "Coloque o produto sobre a Balança!"},
+      {-1, 0, "Peso Instavel!"},
+      {-2, 0, "Peso Negativo!"},
+      {-10, 0, "Sobrepeso!"},
+      {-9, 0, "Peso Estável"},
+  };
+  for (const auto& c : casos) {
+    const TPesagem p = PesagemLida(c.Leitura, antes);
+    EXPECT_DOUBLE_EQ(p.Peso, c.Peso) << c.Leitura;
+    EXPECT_EQ(p.Resposta, c.Resposta) << c.Leitura;
+  }
 }
 
 TEST_F(BalancaTest, PesoInstavelNaoRegistra) {

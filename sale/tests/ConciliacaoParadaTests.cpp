@@ -135,7 +135,7 @@ protected:
   // OK on the merge form of the two pre-sales as the queue listed them:
   // the new pre-sale's code when it was made.
   std::optional<std::string> Concilia() {
-    TfrmPrevenda_conciliar form(v->Caixa.Retaguarda);
+    TfrmPrevenda_conciliar form(v->Caixa);
     for (const auto& [p, itens] : listadas) form.Adiciona(p, itens);
     form.bt_okClick();
     return form.Conciliada();

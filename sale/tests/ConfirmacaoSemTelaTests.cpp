@@ -43,6 +43,7 @@ public:
   std::vector<bool> Status;        // the authority's status shown
   std::vector<std::string> SefazOffline;  // the authority's refusals of the status query told
   std::vector<std::string> NaoGravadas, NaoConcluidas;
+  std::vector<std::pair<TNaoEmitido, std::string>> NaoEmitidos;  // each document not issued: why, and the cause told
   std::vector<std::string> Desfeitas;  // why each undone attempt was undone
   bool DesisteResponde = true;
   std::deque<bool> Respostas;
@@ -77,6 +78,9 @@ public:
   void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
   void AvisaSefazOffline(const std::string& texto) override { SefazOffline.push_back(texto); }
   void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
+  void AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido porque) override {
+    NaoEmitidos.emplace_back(porque, causa);
+  }
   void Recusa(const std::string& texto, bool) override { Recusas.push_back(texto); }
   void Informa(const std::string& texto) override { Avisos.push_back(texto); }
   void AvisaCartoesDesfeitos(const std::string& texto) override { Avisos.push_back(texto); }
@@ -259,6 +263,22 @@ TEST_F(ConfirmacaoSemTela, RecusaHTTPDaSefazAvisadaPelaTela) {
   EXPECT_EQ(tela.SefazOffline, std::vector<std::string>{"A SEFAZ recusou a consulta do status do serviço (HTTP 500: "
                                                         "Servico em manutencao).\rAs vendas seguem em contingência."});
   EXPECT_EQ(tela.Status, std::vector<bool>{false});
+  EXPECT_TRUE(caixa.Dialogos.empty());
+}
+
+// The authority refuses the NFC-e: the model has the screen tell the
+// cashier the document was not issued, and why, and opens no box of its
+// own.
+TEST_F(ConfirmacaoSemTela, NFCeRecusadaAvisadaPelaTela) {
+  sefaz.QueueDocument(778);
+  AbreVendaEmDinheiro();
+  TDocumentoDaVenda documento(*caixaDaVenda, venda, tela, status);
+  EXPECT_FALSE(documento.PrepararNFCE());
+  EXPECT_FALSE(venda.Documento.Autorizada);
+  ASSERT_EQ(tela.NaoEmitidos.size(), 1u);
+  EXPECT_EQ(tela.NaoEmitidos[0].first, TNaoEmitido::Erro);
+  // The authority's own words of its refusal.
+  EXPECT_NE(tela.NaoEmitidos[0].second.find("Rejeicao"), std::string::npos) << tela.NaoEmitidos[0].second;
   EXPECT_TRUE(caixa.Dialogos.empty());
 }
 

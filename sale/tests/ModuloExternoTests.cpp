@@ -46,7 +46,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Resposta(int tipo, const std::string& resposta, const std::string& mensagem = "") {
-  const std::string raiz = ArquivosModulo::NomeRaiz();
+  const std::string raiz = ArquivosModulo::NomeRaiz(sNomeModulo);
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + raiz + ">\n  <tipo>" + IntToStr(tipo) + "</tipo>\n  <resposta>" +
          resposta + "</resposta>\n  " + "<mensagem>" + mensagem + "</mensagem>" + "\n</" + raiz + ">\n";
 }
@@ -83,7 +83,6 @@ protected:
   void TearDown() override {
     bModuloExterno = false;
     sNomeModulo = "quorsys";
-    iModuloNumeroPedido = 1;
     nfce_ou_comprovante = 1;  // as PreparaLoja left it
     Ganchos = TGanchos{};
   }
@@ -104,7 +103,7 @@ protected:
     fake::WriteBinaryFile(caminho, texto);
   }
   void Comando(const std::string& id, const std::string& tipo, const std::string& texto = "") {
-    const std::string raiz = ArquivosModulo::NomeRaiz();
+    const std::string raiz = ArquivosModulo::NomeRaiz(sNomeModulo);
     Arquivo(Comandos() + "COMANDO" + id + ".xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + raiz + "><tipo>" + tipo +
                                                       "</tipo><texto>" + texto + "</texto></" + raiz + ">\n");
   }
@@ -299,7 +298,7 @@ TEST_F(ModuloExterno_, CadaComandoSimplesComSuaResposta) {
     return true;
   };
   const TCaso casos[] = {
-      {"2", "", Resposta(2, "OK", "7"), [] { EXPECT_EQ(iModuloNumeroPedido, 7); }},
+      {"2", "", Resposta(2, "OK", "7"), [&] { EXPECT_EQ(*v.Caixa.PedidoDoModulo, 7); }},
       {"3", "", Resposta(3, "OK", "3"), [] {}},
       {"8", "", Resposta(8, "OK"),
        [&] {
@@ -327,7 +326,7 @@ TEST_F(ModuloExterno_, CadaComandoSimplesComSuaResposta) {
     caso.Confere();
   }
   EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 7);
-  EXPECT_EQ(sErroModulo, "");
+  EXPECT_EQ(m.ErroDaVenda, "");
 }
 
 TEST_F(ModuloExterno_, TelasDoCaixaAusentesRespondemERRO) {
@@ -408,7 +407,7 @@ TEST_F(ModuloExterno_, PedidoCanceladoEReimpressoDesdeAAbertura) {
   TModuloExterno& m = Inicia();
   TfrmVenda& v = caixa.Venda();
   for (int i = 0; i < 2; ++i) {
-    iModuloNumeroPedido = 5;
+    *v.Caixa.PedidoDoModulo = 5;
     Registra(v, {"6"});
     Paga(v, 0, 15);
   }
@@ -755,7 +754,7 @@ TEST(PedidoModulo, ValoresComoEscritos) {
                  "<QUORSYS><cab><a>true</a><b>true</b><c>false</c><d>1.234,56</d><e>0</e><f>-1</f><g>SEMCPF</g>"
                  "<h>0,285</h><i>false</i></cab><pags><pg><tipo>1</tipo><valor>19.99</valor></pg>"
                  "<pg><tipo>2</tipo><valor>0,33335</valor></pg></pags></QUORSYS>");
-  const TPedidoModulo p = LePedidoModulo(arquivo);
+  const TPedidoModulo p = LePedidoModulo(arquivo, "quorsys");
   EXPECT_EQ(p.Desconto, Currency::FromString("1234.56"));
   EXPECT_EQ(p.TaxaEntrega, Currency::FromString("0.285"));
   ASSERT_EQ(p.Pagamentos.size(), 2u);
@@ -778,11 +777,12 @@ TEST_F(ModuloExterno_, ContadoresDeTodosOsCaixas) {
   }
   caixa.Executa("insert into parametros (" + colunas + ") select " + valores + " from parametros where cod_caixa = 1");
   Inicia();
-  iModuloNumeroPedido = 7;
-  IncNumPedido_modulo(caixa.Banco(), 0);
+  const TCaixaDaVenda& daVenda = caixa.Venda().Caixa;
+  *daVenda.PedidoDoModulo = 7;
+  IncNumPedido_modulo(daVenda, 0);
   IncNumBatido_modulo(caixa.Banco(), 3);
   IncNumBatido_modulo(caixa.Banco(), -1);
-  EXPECT_EQ(iModuloNumeroPedido, 8);
+  EXPECT_EQ(*daVenda.PedidoDoModulo, 8);
   EXPECT_EQ(Conta("select modulo_numped from parametros where cod_caixa = 1"), 8);
   EXPECT_EQ(Conta("select modulo_numped from parametros where cod_caixa = 2"), 21);
   EXPECT_EQ(Conta("select modulo_lavrenca_numbat from parametros where cod_caixa = 1"), 5);
@@ -1039,7 +1039,7 @@ TEST_F(VendaDoModulo_, VendaInteiraComDescontoEDoisPagamentos) {
 
   EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 8);
   EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 6);
-  EXPECT_EQ(iModuloNumeroPedido, 8);
+  EXPECT_EQ(*caixa.Venda().Caixa.PedidoDoModulo, 8);
 
   ASSERT_TRUE(Existe(caixa.Pasta + "PDF/Pedido-7-1.pdf"));
   ASSERT_TRUE(Existe(caixa.Pasta + "PDF/Pedido-7-2.pdf"));
@@ -1158,7 +1158,7 @@ TEST_F(VendaDoModulo_, PedidoRuimRespondeERROSemGravarNada) {
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("60"), Resposta(99, "ERRO", "Pedido sem cabeçalho ou sem pagamentos"));
   EXPECT_TRUE(PDFs().empty());
-  EXPECT_EQ(sErroModulo, "");
+  EXPECT_EQ(m.ErroDaVenda, "");
   // The till goes on: the mended order is sold.
   PedidoComum("61");
   Comando("61", "99", "CONTINUA");

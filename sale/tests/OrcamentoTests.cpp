@@ -153,23 +153,23 @@ TEST_P(Orcamentos, NumerosDeDAVDadosUmaVez) {
 // as it was, unmarked; taken again.
 TEST_P(Orcamentos, OrcamentoTomadoSoEnquantoOrcamento) {
   Orcamento("000001", HOJE, "000001", 10);
-  const std::string marca = MarcaDaVenda("000123");
+  const std::string marca = MarcaDaVenda(iNumCaixa, "000123");
   EXPECT_EQ(marca, "001-000123");
   TOrigemVenda orcamento{toOrcamento, "000001"};
   EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento, marca));
   TOrigemVenda outraVenda{toOrcamento, "000001"};
-  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), outraVenda, MarcaDaVenda("000124")));
+  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), outraVenda, MarcaDaVenda(iNumCaixa, "000124")));
   EXPECT_EQ(Tipo("000001"), 10);
   EXPECT_EQ(retaguarda->Valor("select cupom_fiscal from c000074 where codigo = '000001'").AsString(), marca);
-  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda().Retaguarda, orcamento, marca, {}), TNaRetaguarda::DestaVenda);
-  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda().Retaguarda, orcamento, MarcaDaVenda("000124"), {}),
+  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda(), orcamento, marca, {}), TNaRetaguarda::DestaVenda);
+  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda(), orcamento, MarcaDaVenda(iNumCaixa, "000124"), {}),
             TNaRetaguarda::DeOutro);
   // Another sale's mark gives nothing back.
-  EXPECT_FALSE(DevolveDocumento(retaguarda->Conexao(), orcamento, MarcaDaVenda("000124")));
+  EXPECT_FALSE(DevolveDocumento(retaguarda->Conexao(), orcamento, MarcaDaVenda(iNumCaixa, "000124")));
   EXPECT_TRUE(DevolveDocumento(retaguarda->Conexao(), orcamento, marca));
   EXPECT_EQ(Tipo("000001"), 9);
   EXPECT_TRUE(retaguarda->Valor("select cupom_fiscal from c000074 where codigo = '000001'").IsNull());
-  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda().Retaguarda, orcamento, marca, {}), TNaRetaguarda::Aberto);
+  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda(), orcamento, marca, {}), TNaRetaguarda::Aberto);
   EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento, marca));
   TOrigemVenda ausente{toOrcamento, "000999"};
   EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), ausente, marca));

@@ -240,7 +240,7 @@ TEST_P(ConciliacaoPendente, AMergeLeftPreparedIsSettledByWhatTheServerHolds) {
   const TAcertoConciliacao& c = GetParam();
   CriaPreVendas();
   {
-    TfrmPrevenda_conciliar form(v->Caixa.Retaguarda, v);
+    TfrmPrevenda_conciliar form(v->Caixa, v);
     for (const TPreVenda& p : PreVendasAbertas(direta)) form.Adiciona(p, ItensPreVenda(direta, p.Codigo));
     proxy->ParaEm("XA COMMIT");
     form.bt_okClick();

@@ -47,7 +47,9 @@ namespace {
 TConnection& ConexaoDaFila() { return Retaguarda(frmmodulo->CaixaDaVenda().Retaguarda, TTrabalhoDoPasso()); }
 
 // The pre-sale taken on that connection as a till takes it for a merge.
-bool TomaParaConciliacao(TConnection& servidor, const std::string& codigo) { return TomaPreVenda(servidor, codigo); }
+bool TomaParaConciliacao(TConnection& servidor, const std::string& codigo) {
+  return TomaPreVenda(servidor, codigo, iNumCaixa);
+}
 
 
 struct TItemTeste {
@@ -610,7 +612,7 @@ TEST_F(PreVendas, ConciliacaoRecusas) {
   });
   EXPECT_TRUE(caixa.Mostrou("Favor selecionar mais de uma pré-venda!"));
 
-  TfrmPrevenda_conciliar c(v.Caixa.Retaguarda);
+  TfrmPrevenda_conciliar c(v.Caixa);
   c.Adiciona(PreVendasAbertas(ConexaoDaFila())[0], ItensPreVenda(ConexaoDaFila(), "000010"));
   c.grid_produto->item(0, 0)->setCheckState(Qt::Unchecked);
   c.bt_okClick();
