@@ -31,9 +31,20 @@ bool Espera(const std::function<bool()>& pronto, int ms = 10000) {
   return false;
 }
 
+// The X server notes a SIGTERM and ends at its next wake-up; one that comes
+// just before it goes to sleep waits for an event that, with its clients
+// gone, never comes. So the signal is sent again until it ends, and a
+// program that outlives every try is killed.
 void Encerra(pid_t pid) {
   if (pid <= 0) return;
-  kill(pid, SIGTERM);
+  for (int vez = 0; vez < 300; ++vez) {
+    kill(pid, SIGTERM);
+    for (int olhada = 0; olhada < 10; ++olhada) {
+      if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
 }
 
