@@ -131,22 +131,7 @@ void LigaVendaECaixa() {
   // The receivables print their receipt through the sale's receipt printer.
   Ganchos.ContasReceber = [] { Tfrmcontasreceber::Executar(frmVenda); };
   Ganchos.AcertaRecebimento = [] { AcertaRecebimento(); };
-  // The cash screens' reports go to the till's receipt printer, at the port
-  // they name.
-  const auto impressora = [](const std::string& porta) {
-    TImpressoraCaixa i = frmmodulo->CaixaDaVenda().Ajustes().Impressora;
-    i.Porta = porta;
-    return i;
-  };
-  GanchosCaixa.Imp_Usa_Gerencial = [impressora](const std::string& porta, const std::string& linha) {
-    return Imp_Usa_Gerencial(impressora(porta), linha);
-  };
-  GanchosCaixa.Imp_Abre_Gerencial = [impressora](const std::string& porta, const std::string& titulo) {
-    return Imp_Abre_Gerencial(impressora(porta), titulo);
-  };
-  GanchosCaixa.Imp_Fecha_Gerencial = [impressora](const std::string& porta) {
-    return Imp_Fecha_Gerencial(impressora(porta));
-  };
+  LigaGerencialAoCaixa();
   // Restaurant tables and tabs, on the data module's back-office connection.
   Ganchos.Mesas = [](const std::string& mesa_consumida) { return TfrmMesas::Executar(mesa_consumida, frmVenda); };
   Ganchos.Comandas = [] { return TFComanda::Executar(frmVenda); };
@@ -183,6 +168,23 @@ void LigaVendaECaixa() {
 }
 
 }  // namespace
+
+void LigaGerencialAoCaixa() {
+  const auto impressora = [](const std::string& porta) {
+    TImpressoraCaixa i = frmmodulo->CaixaDaVenda().Ajustes().Impressora;
+    i.Porta = porta;
+    return i;
+  };
+  GanchosCaixa.Imp_Usa_Gerencial = [impressora](const std::string& porta, const std::string& linha) {
+    return Imp_Usa_Gerencial(impressora(porta), linha);
+  };
+  GanchosCaixa.Imp_Abre_Gerencial = [impressora](const std::string& porta, const std::string& titulo) {
+    return Imp_Abre_Gerencial(impressora(porta), titulo);
+  };
+  GanchosCaixa.Imp_Fecha_Gerencial = [impressora](const std::string& porta) {
+    return Imp_Fecha_Gerencial(impressora(porta));
+  };
+}
 
 void LigaGanchos() {
   LigaVenda();

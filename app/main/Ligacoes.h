@@ -4,3 +4,7 @@
 #pragma once
 
 void LigaGanchos();
+
+// The cash screens' management reports printed on the till's receipt
+// printer, at the port the screen names (part of LigaGanchos).
+void LigaGerencialAoCaixa();

@@ -18,11 +18,9 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "app/tests/EsperaNaTela.h"
-#include "backoffice/GanchosCaixa.h"
 #include "platform/IniFiles.h"
 #include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
-#include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
@@ -270,23 +268,6 @@ bool TCaixa::Mostrou(const std::string& texto) const {
 }
 
 std::string Mensagem(const TfrmVenda& venda) { return venda.lb_produto->text().toStdString(); }
-
-void GerencialNaImpressoraDoCaixa() {
-  const auto impressora = [](const std::string& porta) {
-    TImpressoraCaixa i = frmmodulo->CaixaDaVenda().Ajustes().Impressora;
-    i.Porta = porta;
-    return i;
-  };
-  GanchosCaixa.Imp_Usa_Gerencial = [impressora](const std::string& porta, const std::string& linha) {
-    return Imp_Usa_Gerencial(impressora(porta), linha);
-  };
-  GanchosCaixa.Imp_Abre_Gerencial = [impressora](const std::string& porta, const std::string& titulo) {
-    return Imp_Abre_Gerencial(impressora(porta), titulo);
-  };
-  GanchosCaixa.Imp_Fecha_Gerencial = [impressora](const std::string& porta) {
-    return Imp_Fecha_Gerencial(impressora(porta));
-  };
-}
 
 int PreparaComoORun(const std::string& pasta, std::vector<std::string> chaves) {
   setenv("QUORSYS_OPERADOR", "ana", 1);

@@ -103,6 +103,3 @@ void Enter(QWidget* campo);
 void Tecla(QWidget* alvo, int tecla, Qt::KeyboardModifiers mod = Qt::NoModifier);
 std::string Mensagem(const TfrmVenda& venda);
 
-// The cash screens' management reports printed as the program has them: on
-// the till's receipt printer, at the port the screen names.
-void GerencialNaImpressoraDoCaixa();

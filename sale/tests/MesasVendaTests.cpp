@@ -20,6 +20,7 @@
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "app/main/Ligacoes.h"
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/Ganchos.h"
@@ -650,7 +651,7 @@ TEST_F(CozinhaMesas, ATablePaidOnOrderingIsClosedWithNoInput) {
 // the next sale.
 TEST_F(MesasVenda, TheTableCheckTakesTwoNumbersOfTheDocumentSequence) {
   TfrmVenda& v = Inicia();
-  GerencialNaImpressoraDoCaixa();
+  LigaGerencialAoCaixa();
   GanchosCaixa.UltimoDocumento = [&v](const std::string& numero) { v.Venda.DocumentoImpresso(numero); };
   Registra(v, {"2"});
   Paga(v, 0, 8.49);

@@ -21,6 +21,7 @@
 
 #include "Caixa.h"
 #include "Documentos.h"
+#include "app/main/Ligacoes.h"
 #include "app/BaseRemota.h"
 #include "app/Ganchos.h"
 #include "app/modulo.h"
@@ -71,7 +72,7 @@ protected:
       if (!frmVenda) return std::make_shared<TPassoRemoto>(TBaseRemota::Retaguarda);
       return std::make_shared<TPassoDaVenda>(*frmVenda, TBaseRemota::Retaguarda);
     };
-    GerencialNaImpressoraDoCaixa();
+    LigaGerencialAoCaixa();
 
     // The test's own way to the server, past the proxy.
     TConnectionParams p;
