@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -44,7 +46,41 @@ __attribute__((no_sanitize("vptr"))) isc_db_handle* Attachment(soci::session& s)
 // The watch of the attach under way on this thread, if any.
 thread_local TFirebirdConnectWatch* connectWatch = nullptr;
 
+// The attachments FirebirdForget let go of, by the address of the session's
+// handle, until the session's destructor detaches them.
+std::mutex forgottenMutex;
+std::unordered_set<isc_db_handle*> forgotten;
+
+void MarkForgotten(isc_db_handle* db) {
+  std::lock_guard lock(forgottenMutex);
+  forgotten.insert(db);
+}
+
+bool TakeForgotten(isc_db_handle* db) {
+  std::lock_guard lock(forgottenMutex);
+  return forgotten.erase(db) > 0;
+}
+
 }  // namespace
+
+// SOCI's session detaches in its destructor and raises when the detach
+// fails, which ends the program. An attachment let go of by FirebirdForget
+// can fail there: the server ended it, the way to the server broke while
+// the detach was being sent, or the abort left nothing to send it on. Its
+// transaction is forgotten and the connection's failure already reported,
+// so the server has nothing more to be told: that detach is taken as done
+// and its handle let go. Every other call passes through unchanged.
+extern "C" ISC_STATUS isc_detach_database(ISC_STATUS* status, isc_db_handle* db) {
+  static const auto next =
+      reinterpret_cast<ISC_STATUS (*)(ISC_STATUS*, isc_db_handle*)>(dlsym(RTLD_NEXT, "isc_detach_database"));
+  const ISC_STATUS failed = next(status, db);
+  if (!TakeForgotten(db) || !failed) return failed;
+  *db = 0;
+  status[0] = isc_arg_gds;
+  status[1] = 0;
+  status[2] = isc_arg_end;
+  return 0;
+}
 
 // The client library's connect() reaches the system's through this one:
 // the program's own definition comes before the system library's for every
@@ -177,6 +213,7 @@ void FirebirdForget(soci::session& s) {
   // server still hears this client is rolled back there, a prepared one
   // too, which the server is to keep.
   fb_cancel_operation(status, Attachment(s), fb_cancel_abort);
+  MarkForgotten(Attachment(s));
   if (isc_tr_handle& tr = Transaction(s)) {
     fb_disconnect_transaction(status, &tr);
     tr = 0;

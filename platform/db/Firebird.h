@@ -54,8 +54,9 @@ void FirebirdRelease(soci::statement& st);
 // A session whose server is gone, or that is closed, made safe to destroy:
 // its attachment cut on this side, then its transaction handle let go, so
 // that SOCI's destructor (which commits an open transaction and detaches,
-// and cannot fail) neither waits for the server nor fails. The server rolls
-// back the transaction under way and keeps one prepared, in limbo.
+// and cannot fail) neither waits for the server nor fails: a detach of it
+// that still fails is taken as done. The server rolls back the transaction
+// under way and keeps one prepared, in limbo.
 void FirebirdForget(soci::session& s);
 
 // The client library waits for a server that does not answer an attach

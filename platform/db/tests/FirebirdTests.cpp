@@ -4,7 +4,8 @@
 // it and not changed; one not prepared dies with its connection;
 // another session is ended on request; a row another connection holds is
 // waited for the lock wait only; a statement past the time the server has
-// to answer is cut off and its connection dropped; connecting to a server
+// to answer is cut off and its connection dropped; a session whose detach
+// fails is closed and the program goes on; connecting to a server
 // that takes the connection and never answers gives up after the
 // connection's time-out, as does connecting to a Firebird server that does
 // not answer at any point of the connection.
@@ -16,6 +17,9 @@
 #include <vector>
 
 #include <sys/wait.h>
+
+#include <soci/firebird/soci-firebird.h>
+#include <soci/soci.h>
 
 #include "Falhas.h"
 #include "ItensNoServidor.h"
@@ -239,6 +243,29 @@ TEST_F(FirebirdTest, AStatementPastTheAnswerTimeIsCutOffAndItsConnectionDropped)
     Muda(conn, "d");
     EXPECT_EQ(Nome(conn), "d");
   }
+}
+
+// The attachment handle of a connection's session (SOCI's back end has no
+// type information in Debian's library, hence no vptr check on the cast).
+__attribute__((no_sanitize("vptr"))) isc_db_handle Anexo(TConnection& c) {
+  return static_cast<soci::firebird_session_backend*>(c.Session().get_backend())->dbhp_;
+}
+
+// The driver detaches a session in its destructor, and a detach that fails
+// there ended the program. Here the attachment is detached from under the
+// driver, so the detach the driver sends when the connection closes fails
+// as one to a server gone does: the connection closes, the program goes on.
+TEST_F(FirebirdTest, ASessionWhoseDetachFailsIsClosedAndTheProgramGoesOn) {
+  TConnection outra;
+  outra.Open(parametros);
+  isc_db_handle anexo = Anexo(outra);
+  ISC_STATUS_ARRAY status{};
+  ASSERT_EQ(isc_detach_database(status, &anexo), 0);
+  outra.Close();
+  EXPECT_FALSE(outra.Connected());
+  outra.Open(parametros);
+  Muda(outra, "b");
+  EXPECT_EQ(Nome(conn), "b");
 }
 
 // No Firebird server here: a fake that takes the connection on TCP loopback
