@@ -19,10 +19,11 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   // The line at the product's price, and what the customer pays for it
   // below or above that as the discount or surcharge of the whole line: the
   // documents list the one and take off or add the other.
-  const Currency bruto = ValorBrutoItem(entrada.Preco, entrada.Qtde);
-  const Currency diferenca = Arredonda(entrada.Total - bruto);
-  const Currency desconto = diferenca < 0 ? -diferenca : Currency(), acrescimo = diferenca > 0 ? diferenca : Currency();
   const TAjustesVenda ajustes = caixa.Ajustes();
+  const int casas = ajustes.CasasDecimais;
+  const Currency bruto = ValorBrutoItem(entrada.Preco, entrada.Qtde, casas);
+  const Currency diferenca = Arredonda(entrada.Total - bruto, casas);
+  const Currency desconto = diferenca < 0 ? -diferenca : Currency(), acrescimo = diferenca > 0 ? diferenca : Currency();
   try {
     r.Recusa = Imp_Vende_item(ajustes.Impressora, Zerar(IntToStr(codigo), 6), produto.Nome,
                               Utf32ToUtf8(Utf8ToUtf32(produto.Unidade).substr(0, 2)),
@@ -37,7 +38,7 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
 
   TItemVenda linha;
   linha.Texto = LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
-                          entrada.Preco, bruto, ajustes.ExibirEstoque ? &produto.Estoque : nullptr);
+                          entrada.Preco, bruto, ajustes.ExibirEstoque ? &produto.Estoque : nullptr, casas);
   linha.Tipo = tlItem;
   linha.Item = Zerar(IntToStr(venda.iItem), 3);
   linha.Codigo = codigo;
@@ -59,15 +60,15 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   linha.SubGrupo = produto.SubGrupo;
   linha.Abastecimento = IntToStr(entrada.Abastecimento);
   // The recovery row first: what is in the sale is always in the table.
-  GravaItemTemp(caixa.Banco(), cupom, linha, "");
+  GravaItemTemp(caixa.Banco(), cupom, linha, "", casas);
   const int antes = venda.Itens.Tamanho();
   r.Linha = venda.Itens.Adiciona(linha);
-  if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
-  if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
+  if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas), tlDesconto));
+  if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas), tlAcrescimo));
   r.Linhas = venda.Itens.Tamanho() - antes;
 
-  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total);
-  AtualizarTotaisDesc_Acres(venda);
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total, casas);
+  AtualizarTotaisDesc_Acres(venda, casas);
   venda.iTotal_Itens += 1;
   venda.iItem += 1;
   return r;
@@ -91,9 +92,11 @@ TItemVenda CopiaItem(const TItemVenda& de) {
 
 std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const std::string& cupom, int linha) {
   const TItemVenda item = venda.Itens[linha];
+  const TAjustesVenda ajustes = caixa.Ajustes();
+  const int casas = ajustes.CasasDecimais;
   std::string resposta;
   try {
-    resposta = Imp_Cancela_Item(caixa.Ajustes().Impressora, item.Item);
+    resposta = Imp_Cancela_Item(ajustes.Impressora, item.Item);
   } catch (const std::exception& e) {
     resposta = e.what();
   }
@@ -101,12 +104,12 @@ std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const s
   // The cancellation line, written to the recovery table before the sale
   // changes.
   TItemVenda cancelamento = CopiaItem(item);
-  cancelamento.Texto = LinhaCancelamento(item.Item, item.Qtde, item.Preco, item.Total);
+  cancelamento.Texto = LinhaCancelamento(item.Item, item.Qtde, item.Preco, item.Total, casas);
   cancelamento.Tipo = tlCancelado;
   cancelamento.Item = item.Item;
   cancelamento.Cancelado = 1;
   cancelamento.Abastecimento = "0";
-  GravaItemTemp(caixa.Banco(), cupom, cancelamento, "C");
+  GravaItemTemp(caixa.Banco(), cupom, cancelamento, "C", casas);
   venda.Itens.Adiciona(cancelamento);
   venda.Itens.Altera(linha, [](TItemVenda& l) {
     l.Cancelado = 1;
@@ -114,9 +117,9 @@ std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const s
     l.Abastecimento = "0";
   });
   venda.iTotal_Itens -= 1;
-  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total);
-  AtualizarTotaisDesc_Acres(venda);
+  venda.rTotal_Venda = Arredonda(venda.rTotal_Venda - item.Total, casas);
+  AtualizarTotaisDesc_Acres(venda, casas);
   // The promotions follow the items that are left.
-  AtualizarDescontoTotal(caixa.Banco(), venda);
+  AtualizarDescontoTotal(caixa, venda);
   return "";
 }

@@ -14,9 +14,6 @@
 
 namespace {
 
-// A money value right-aligned to `n` characters.
-std::string J(Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor), n); }
-
 // A step of the closing on paper: noted with the receipt's printout (the
 // receipt of a till stopped after it goes on from there), then with the
 // sale's recovery row.
@@ -72,6 +69,9 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
                        const TFechamentoNaTela& mostra, const TContadoresNaoFiscais& contadores) {
   const TAjustesVenda ajustes = caixa.Ajustes();
   const TImpressoraCaixa& impressora = ajustes.Impressora;
+  const int casas = ajustes.CasasDecimais;
+  // A money value right-aligned to `n` characters.
+  auto J = [casas](Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor, casas), n); };
   auto desiste = [&tela](const std::string& resposta) {
     // CONFIRMAR focused first: its own prompt does not cover the answer.
     tela.LiberaConfirmar(true);
@@ -89,7 +89,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   const std::string regua(62, '-');
   // Every figure from the sale's rounded totals: the items at their prices,
   // all discounts and surcharges, what is to pay.
-  const TAjustesItens itens = AjustesItens(venda.Itens);
+  const TAjustesItens itens = AjustesItens(venda.Itens, casas);
   const TPagamentoVenda& pagamento = venda.Pagamento;
   // What the forms of store credit pay: the receipt leaves room for a
   // signature, and the credit-sale voucher is printed.
@@ -112,8 +112,8 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     linha(regua);
     // The screen lists the items after their own discounts: the sale's
     // discount or surcharge follows.
-    const Currency desconto = Arredonda(venda.rTotal_Desconto - itens.Desconto);
-    const Currency acrescimo = Arredonda(venda.rTotal_Acrescimo - itens.Acrescimo);
+    const Currency desconto = Arredonda(venda.rTotal_Desconto - itens.Desconto, casas);
+    const Currency acrescimo = Arredonda(venda.rTotal_Acrescimo - itens.Acrescimo, casas);
     if (desconto > 0 || acrescimo > 0) {
       linha(PadRight("</i><b>TOTAL DOS PRODUTOS R$", 52) + J(venda.rTotal_Venda, 10) + "</b>");
       if (desconto > 0)
@@ -214,7 +214,8 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
         if (!l.Ativo()) continue;
         usa(PadLeft(l.Item, 3, U'0') + " " + PadLeft(IntToStr(l.Codigo), 13, U'0') + " " + PadRight(l.Produto, 30));
         usa(std::string(14, ' ') + PadLeft(FormatFloat("###,###,##0.000", l.Qtde), 10) + PadRight(l.Unidade, 2) + " " +
-            PadLeft(FormatFloat("###,###,##0.000", l.Preco.ToDouble()), 10) + J(ValorBrutoItem(l.Preco, l.Qtde), 11));
+            PadLeft(FormatFloat("###,###,##0.000", l.Preco.ToDouble()), 10) +
+            J(ValorBrutoItem(l.Preco, l.Qtde, casas), 11));
         if (l.Desconto > 0) usa("              Desconto:  -" + J(l.Desconto, 8));
         if (l.Acrescimo > 0) usa("              Acréscimo: +" + J(l.Acrescimo, 8));
       }

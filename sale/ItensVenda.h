@@ -84,8 +84,9 @@ private:
 // The live items' figures: the sum of their lines at the product's price
 // (what the documents list), and of the discounts and surcharges of whole
 // lines (an item typed at another price, an item discount). The sale's
-// total is Subtotal - Desconto + Acrescimo.
+// total is Subtotal - Desconto + Acrescimo. Each sum is rounded to the
+// till's `casas` places as it goes.
 struct TAjustesItens {
   Currency Subtotal, Desconto, Acrescimo;
 };
-TAjustesItens AjustesItens(const TItensVenda& itens);
+TAjustesItens AjustesItens(const TItensVenda& itens, int casas);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <random>
 
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "app/CaixaDaVenda.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
+#include "sale/TotaisVenda.h"
 #include "sale/Troca.h"
 
 namespace {
@@ -69,24 +69,22 @@ TFormasCaixa FormasDoCaixa(const TCaixaDaVenda& caixa) {
 
 TRegrasPagamento RegrasDoCaixa(const TCaixaDaVenda& caixa) {
   const TAjustesVenda a = caixa.Ajustes();
-  return {FormasDoCaixa(caixa), a.DescontoAcrescimo, a.SenhaDescontoAcrescimo, a.ModuloExterno, a.TEF};
+  return {FormasDoCaixa(caixa), a.DescontoAcrescimo, a.SenhaDescontoAcrescimo, a.ModuloExterno, a.TEF, a.CasasDecimais};
 }
-
-Currency ArredondaValor(Currency valor) { return RoundABNT(valor, iCasasDecimais); }
 
 // Rounded to ten-thousandths first, 1,5 % of 82,33 (1,23495) would become
 // the half 1,2350 and take a cent too many.
-Currency Percentual(Currency valor, Currency percentual) {
+Currency Percentual(Currency valor, Currency percentual, int casas) {
   using int128 = __int128;
-  const int casas = std::clamp(iCasasDecimais, 0, 4);
-  // Raw times raw counts 10^-10 of the money; the result counts 10^-casas.
+  const int c = std::clamp(casas, 0, 4);  // no finer than the money keeps
+  // Raw times raw counts 10^-10 of the money; the result counts 10^-c.
   const int128 produto = int128(valor.Raw()) * percentual.Raw();
-  const int128 divisor = PotenciaDeDez(10 - casas);
+  const int128 divisor = PotenciaDeDez(10 - c);
   const int128 absoluto = produto < 0 ? -produto : produto;
   int128 arredondado = absoluto / divisor;
   const int128 resto = absoluto % divisor;
   if (2 * resto > divisor || (2 * resto == divisor && arredondado % 2 != 0)) ++arredondado;
-  const int128 raw = arredondado * PotenciaDeDez(4 - casas);
+  const int128 raw = arredondado * PotenciaDeDez(4 - c);
   return Currency::FromRaw(static_cast<int64_t>(produto < 0 ? -raw : raw));
 }
 
@@ -121,7 +119,7 @@ void TPagamentoVenda::Zera(int forma) { Formas[forma - 1] = TFormaPainel(); }
 
 void TPagamentoVenda::Totaliza(Currency entrado) {
   Totalizador = entrado;
-  Troco = ArredondaValor(Totalizador - TotalPagar);
+  Troco = Arredonda(Totalizador - TotalPagar, Regras.CasasDecimais);
 }
 
 void TPagamentoVenda::ProximaForma(int forma) {
@@ -143,7 +141,7 @@ TCampoPagamento TPagamentoVenda::Abre(const TItensPagamento& itens, const TRegra
   Formas[0] = {Regras.Formas.Nomes.empty() ? "" : Regras.Formas.Nomes[0], itens.Total, 0, true};
   if (itens.Promocao > Currency()) {
     Modo = 1;
-    DescAcre = ArredondaValor(itens.Promocao);
+    DescAcre = Arredonda(itens.Promocao, Regras.CasasDecimais);
     DescontoFixo = true;
   } else if (itens.Desconto > Currency()) {
     // The items' own discounts, in their total already: shown, not given again.
@@ -175,14 +173,15 @@ TRecusaDesconto TPagamentoVenda::DescontoOuAcrescimo(const TItensPagamento& iten
     // Given once a supervisor authorises it; meanwhile the sale goes without.
     recusa = {TRecusaDesconto::rdSupervisor, ""};
   } else {
+    const int casas = Regras.CasasDecimais;
     const bool percentual = Modo == 0 || Modo == 2;
-    const Currency ajuste = percentual ? Percentual(itens.Total, DescAcre) : ArredondaValor(DescAcre);
+    const Currency ajuste = percentual ? Percentual(itens.Total, DescAcre, casas) : Arredonda(DescAcre, casas);
     if (Modo <= 1) {
-      Desconto = ArredondaValor(Desconto + ajuste);
-      pagar = ArredondaValor(itens.Total - ajuste);
+      Desconto = Arredonda(Desconto + ajuste, casas);
+      pagar = Arredonda(itens.Total - ajuste, casas);
     } else {
-      Acrescimo = ArredondaValor(Acrescimo + ajuste);
-      pagar = ArredondaValor(itens.Total + ajuste);
+      Acrescimo = Arredonda(Acrescimo + ajuste, casas);
+      pagar = Arredonda(itens.Total + ajuste, casas);
     }
     // A discount never takes the whole sale or more.
     if (pagar <= Currency()) {
@@ -317,8 +316,8 @@ void TPagamentoVenda::PagaCom(const std::vector<std::pair<std::string, Currency>
     Formas[i] = {formas[i].first, formas[i].second, 0, true};
     pago += formas[i].second;
   }
-  Totalizador = ArredondaValor(pago);
-  Troco = ArredondaValor(pago - TotalPagar - taxaEntrega);
+  Totalizador = Arredonda(pago, Regras.CasasDecimais);
+  Troco = Arredonda(pago - TotalPagar - taxaEntrega, Regras.CasasDecimais);
 }
 
 // ============================================================ the checks and the sums

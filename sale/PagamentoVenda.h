@@ -37,11 +37,13 @@ struct TFormasCaixa {
 // What the till's settings let the payment do: its forms; the kinds of
 // discount or surcharge allowed (the character at kind + 1 is "1"); whether
 // a supervisor authorises the sale's discount or surcharge; whether the
-// order module drives the panel; whether cards go through the TEF client.
+// order module drives the panel; whether cards go through the TEF client;
+// the decimal places its amounts are rounded to.
 struct TRegrasPagamento {
   TFormasCaixa Formas;
   std::string DescAcre;
   bool SenhaDescAcre = false, ModuloExterno = false, TEF = false;
+  int CasasDecimais = 2;
 
   bool ModoPermitido(int modo) const;
 };
@@ -55,11 +57,10 @@ TRegrasPagamento RegrasDoCaixa(const TCaixaDaVenda& caixa);
 // The kinds of the sale's discount or surcharge, in the panel's order.
 inline const char* const MODOS_DESC_ACRE[] = {"Desconto - %:", "Desconto - R$:", "Acréscimo - %:", "Acréscimo - R$:"};
 
-// Money rounded to the sale's decimal places (ABNT).
-Currency ArredondaValor(Currency valor);
 // A percent of an amount worked out exactly and rounded once to the sale's
-// decimal places (ABNT: an exact half to the even digit, anything past it up).
-Currency Percentual(Currency valor, Currency percentual);
+// decimal places, `casas` (ABNT: an exact half to the even digit, anything
+// past it up).
+Currency Percentual(Currency valor, Currency percentual, int casas);
 
 // Whether the name is one of the list's, ignoring case.
 bool NaLista(const std::vector<std::string>& lista, const std::string& nome);

@@ -126,13 +126,13 @@ namespace {
 
 // The values an item row has both in the sale's records and in its recovery
 // copy.
-void DefineValoresItem(TQuery& q, const TItemVenda& l) {
+void DefineValoresItem(TQuery& q, const TItemVenda& l, int casas) {
   q.ParamByName("cod_produto").SetInteger(l.Codigo);
   q.ParamByName("unidade").SetString(l.Unidade);
   q.ParamByName("qtde").SetFloat(l.Qtde);
   q.ParamByName("valor_unitario").SetCurrency(l.Preco);
   q.ParamByName("valor_custo").SetCurrency(l.PrecoCusto);
-  q.ParamByName("valor_subtotal").SetCurrency(ValorBrutoItem(l.Preco, l.Qtde));
+  q.ParamByName("valor_subtotal").SetCurrency(ValorBrutoItem(l.Preco, l.Qtde, casas));
   q.ParamByName("valor_desconto").SetCurrency(l.Desconto);
   q.ParamByName("valor_acrescimo").SetCurrency(l.Acrescimo);
   q.ParamByName("valor_total").SetCurrency(l.Total);
@@ -147,7 +147,8 @@ void DefineValoresItem(TQuery& q, const TItemVenda& l) {
 
 }  // namespace
 
-void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo) {
+void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo,
+                   int casas) {
   const int item = IsInteger(linha.Item);
   const int cancelado = linha.Cancelado == 0 ? 0 : linha.Tipo == tlDesconto ? 2 : 1;
   TQuery q(&c,
@@ -165,11 +166,11 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
   // item's, or a product the till's stock no longer has).
   q.ParamByName("NUMABAST").SetInteger(IsInteger(linha.Abastecimento));
   q.ParamByName("PRODUTO").SetString(LeftStrNativeString(linha.Produto, 100));
-  DefineValoresItem(q, linha);
+  DefineValoresItem(q, linha, casas);
   q.ExecSQL();
 }
 
-void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada) {
+void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada, int casas) {
   TQuery item(&c,
               "insert into cupom_item (ex, codigo, cod_cupom, item, cod_produto, unidade, qtde, valor_unitario, "
               "valor_custo, valor_subtotal, valor_desconto, valor_acrescimo, valor_total, cst, aliquota, cancelado, "
@@ -187,7 +188,7 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
     item.ParamByName("cod_cupom").SetString(K);
     item.ParamByName("item").SetInteger(numero);
     item.ParamByName("cancelado").SetInteger(vendaCancelada ? 1 : l.Cancelado);
-    DefineValoresItem(item, l);
+    DefineValoresItem(item, l, casas);
     item.ParamByName("NUMABAST").SetInteger(IsInteger(l.Abastecimento));
     item.ExecSQL();
   }
@@ -228,7 +229,7 @@ void GravaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
 
     ApagaRecuperacao(c);
 
-    GravaItens(c, venda.Itens, K, false);
+    GravaItens(c, venda.Itens, K, false, caixa.Ajustes().CasasDecimais);
 
     DeletaFormaTemp(c);
     const std::vector<TFormaVenda> formas = venda.Pagamento.FormasPagas();
@@ -325,7 +326,7 @@ std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& 
       GravaCupom(caixa, cupom);
       codigo = cupom.Codigo;
       if (comum) {
-        GravaItens(c, venda.Itens, codigo, true);
+        GravaItens(c, venda.Itens, codigo, true, caixa.Ajustes().CasasDecimais);
         GravaFormas(caixa, venda.Pagamento.FormasPagas(), codigo);
       }
       // An imported sale's record as its cancellation as a finished sale
@@ -354,7 +355,7 @@ std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& 
 
 // ============================================================ the lines of an unfinished sale
 
-TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
+TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas, int casas) {
   TItensRecuperados r;
   linhas.Limpa();
   // Every row, with the name it was sold with (the stock's for a row
@@ -395,8 +396,8 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
     l.Abastecimento = IntToStr(campo("NUMABAST").IsNull() ? 0 : campo("NUMABAST").AsInteger());
     if (cancelado == 1) {
       r.TotalItens -= 1;
-      r.Total = Arredonda(r.Total - total);
-      l.Texto = LinhaCancelamento(campo("item").AsString(), qtde, unitario, total);
+      r.Total = Arredonda(r.Total - total, casas);
+      l.Texto = LinhaCancelamento(campo("item").AsString(), qtde, unitario, total, casas);
       l.Tipo = tlCancelado;
       l.Cancelado = 1;
       linhas.Adiciona(l);
@@ -405,8 +406,8 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
     }
     if (cancelado == 2) {
       // The discount line keeps the line's total after the discount.
-      r.Total = Arredonda(r.Total - desconto);
-      l.Texto = LinhaDescontoItem(campo("item").AsString(), qtde, desconto, unitario);
+      r.Total = Arredonda(r.Total - desconto, casas);
+      l.Texto = LinhaDescontoItem(campo("item").AsString(), qtde, desconto, unitario, casas);
       l.Tipo = tlDesconto;
       l.Cancelado = 1;
       linhas.Adiciona(l);
@@ -414,15 +415,17 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas) {
     }
     const bool descontoDaLinha = contem(comDesconto, item);
     l.Texto = LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(), l.Produto,
-                        campo("unidade").AsString(), qtde, unitario, ValorBrutoItem(unitario, qtde), nullptr);
+                        campo("unidade").AsString(), qtde, unitario, ValorBrutoItem(unitario, qtde, casas), nullptr,
+                        casas);
     l.Tipo = tlItem;
     l.Cancelado = 0;
     l.Grade = static_cast<int>(campo("GRADE").AsFloat());
     l.CodigoBarras = campo("GRADE_CODBARRAS").AsString();
     linhas.Adiciona(l);
-    if (desconto > 0 && !descontoDaLinha) linhas.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto), tlDesconto));
-    if (acrescimo > 0) linhas.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo), tlAcrescimo));
-    r.Total = Arredonda(r.Total + total);
+    if (desconto > 0 && !descontoDaLinha)
+      linhas.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas), tlDesconto));
+    if (acrescimo > 0) linhas.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas), tlAcrescimo));
+    r.Total = Arredonda(r.Total + total, casas);
     r.TotalItens += 1;
     r.ProximoItem += 1;
   }

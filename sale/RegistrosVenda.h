@@ -39,13 +39,15 @@ struct TCupomVenda {
 std::string CodTotalizador(const std::string& cst, double aliquota);
 // The recovery row (cupom_item_temp) of a line of the sale `cupom`: an item
 // (cancelado 0), a cancellation line (1) or an item discount line (2); its
-// key is the item's followed by `sufixo`.
-void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo);
+// key is the item's followed by `sufixo`; its amount at the product's price
+// rounded to the till's `casas` places, as in the item rows.
+void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo,
+                   int casas);
 // The item rows (cupom_item) of the sale whose key is `K`, in the caller's
 // transaction: each item number once, in the lines' order, a cancelled line
 // with its flag, or every line flagged when the whole sale is cancelled (the
 // open sale given up).
-void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada);
+void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, bool vendaCancelada, int casas);
 // The sale's header row, in the caller's transaction.
 void GravaCupom(const TCaixaDaVenda& caixa, const TCupomVenda& cupom);
 // The header of the open sale with its items' figures (the amounts paid and
@@ -66,13 +68,13 @@ std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& 
 
 // The lines of an unfinished sale rebuilt from its recovery rows
 // (cupom_item_temp), and its figures: the item total, the live items and the
-// number the next item takes.
+// number the next item takes; money rounded to the till's `casas` places.
 struct TItensRecuperados {
   Currency Total;
   int TotalItens = 0;
   int ProximoItem = 1;
 };
-TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas);
+TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas, int casas);
 
 // A step on the till's database, tried three times within a few seconds (a
 // database another program holds is waited for briefly); false, with the

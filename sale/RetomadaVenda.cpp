@@ -20,7 +20,9 @@
 
 // ============================================================ the sale rebuilt
 
-bool LeVendaAberta(TConnection& c, TVendaAberta& venda) {
+bool LeVendaAberta(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
+  TConnection& c = caixa.Banco();
+  const int casas = caixa.Ajustes().CasasDecimais;
   TQuery temp(&c, "select * from cupom_temp");
   temp.Open();
   if (temp.IsEmpty()) return false;
@@ -36,7 +38,7 @@ bool LeVendaAberta(TConnection& c, TVendaAberta& venda) {
   venda.bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
   venda.bPago3 = temp.FieldByName("pago3").AsInteger() != 0;
   venda.bFinalizado = temp.FieldByName("finalizado").AsInteger() != 0;
-  const TItensRecuperados recuperados = RecuperaItens(c, venda.Itens);
+  const TItensRecuperados recuperados = RecuperaItens(c, venda.Itens, casas);
   venda.rTotal_Venda = recuperados.Total;
   venda.iTotal_Itens = recuperados.TotalItens;
   venda.iItem = recuperados.ProximoItem;
@@ -44,13 +46,13 @@ bool LeVendaAberta(TConnection& c, TVendaAberta& venda) {
   venda.Origem = LeOrigem(c);
   if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom(venda.Numero)))
     venda.Pagamento.Voucher = {voucher->Ident, voucher->Valor};
-  AtualizarTotaisDesc_Acres(venda);
+  AtualizarTotaisDesc_Acres(venda, casas);
   return true;
 }
 
 TRetomadaVenda TRecuperacaoVenda::Retoma() {
   TConnection& c = FCaixa.Banco();
-  if (!LeVendaAberta(c, FVenda)) {
+  if (!LeVendaAberta(FCaixa, FVenda)) {
     FTela.VendaRecuperada(false);
     FVenda.Numero = Zerar(FloatToStr(Max(c)), 5);
     FVenda.Contador = FVenda.Numero;

@@ -14,8 +14,9 @@ class TConfirmacaoVenda;
 
 // The open sale rebuilt from its recovery rows: its number, counter and
 // time, its customer, its marks on paper, its lines and figures, its origin
-// and the voucher it took; false when there is no row.
-bool LeVendaAberta(TConnection& c, TVendaAberta& venda);
+// and the voucher it took, its money to the till's places; false when there
+// is no row.
+bool LeVendaAberta(const TCaixaDaVenda& caixa, TVendaAberta& venda);
 
 // What the restart left for the screen to do: nothing (the sale goes on, or
 // was given up by what it held); cancel the open sale that had no row;

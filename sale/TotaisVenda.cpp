@@ -5,28 +5,23 @@
 #include <limits>
 
 #include "app/ArquivoLog.h"
-#include "app/Estado.h"
+#include "app/CaixaDaVenda.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 
-double Arredonda(double valor) { return RoundABNT(valor, iCasasDecimais, 0.00001); }
-Currency Arredonda(Currency valor) { return RoundABNT(valor, iCasasDecimais); }
+double Arredonda(double valor, int casas) { return RoundABNT(valor, casas, 0.00001); }
+Currency Arredonda(Currency valor, int casas) { return RoundABNT(valor, casas); }
 
-std::string formatfloat(const std::string& formato, double valor) { return FormatFloat(formato, Arredonda(valor)); }
-std::string formatfloat(const std::string& formato, Currency valor) {
-  return FormatFloat(formato, Arredonda(valor));
+std::string formatfloat(const std::string& formato, double valor, int casas) {
+  return FormatFloat(formato, Arredonda(valor, casas));
+}
+std::string formatfloat(const std::string& formato, Currency valor, int casas) {
+  return FormatFloat(formato, Arredonda(valor, casas));
 }
 
 std::string ValorDaLista(Currency valor) { return FormatFloat("###,###,##0.00", valor); }
 
 std::string formatqtde(const std::string& formato, double qtde) { return FormatFloat(formato, qtde); }
-
-double Truncar_Valor(double valor) {
-  const std::string texto = formatfloat("#############0.00000000000", valor);
-  const size_t virgula = texto.find(',');
-  if (virgula == std::string::npos) return valor;
-  return StrToFloat(texto.substr(0, virgula + 3));
-}
 
 double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor) {
   switch (tipo) {
@@ -39,19 +34,19 @@ double CalcDescRetorno(int tipo, double preco, double desconto, double quantidad
   }
 }
 
-TAjustesItens AjustesItens(const TItensVenda& itens) {
+TAjustesItens AjustesItens(const TItensVenda& itens, int casas) {
   TAjustesItens a;
   for (const TItemVenda& i : itens.Linhas())
     if (i.Ativo()) {
-      a.Subtotal = Arredonda(a.Subtotal + ValorBrutoItem(i.Preco, i.Qtde));
-      a.Desconto = Arredonda(a.Desconto + i.Desconto);
-      a.Acrescimo = Arredonda(a.Acrescimo + i.Acrescimo);
+      a.Subtotal = Arredonda(a.Subtotal + ValorBrutoItem(i.Preco, i.Qtde, casas), casas);
+      a.Desconto = Arredonda(a.Desconto + i.Desconto, casas);
+      a.Acrescimo = Arredonda(a.Acrescimo + i.Acrescimo, casas);
     }
   return a;
 }
 
-void AtualizarTotaisDesc_Acres(TVendaAberta& venda) {
-  const TAjustesItens a = AjustesItens(venda.Itens);
+void AtualizarTotaisDesc_Acres(TVendaAberta& venda, int casas) {
+  const TAjustesItens a = AjustesItens(venda.Itens, casas);
   venda.rTotal_Desconto = a.Desconto;
   venda.rTotal_Acrescimo = a.Acrescimo;
 }
@@ -64,7 +59,9 @@ bool DescontoAcimaDoMaximo(Currency desconto, Currency preco, double maximo) {
 
 // The quantity is any double (a weight, a total over a price), so the
 // product is taken as the double it always was and rounded once.
-Currency ValorBrutoItem(Currency preco, double qtde) { return Currency(Arredonda(preco.ToDouble() * qtde)); }
+Currency ValorBrutoItem(Currency preco, double qtde, int casas) {
+  return Currency(Arredonda(preco.ToDouble() * qtde, casas));
+}
 
 namespace {
 
@@ -150,7 +147,8 @@ double DescontoPromocao(const TQuery& p, const std::vector<TLinhaPromo>& itens) 
 
 }  // namespace
 
-Currency DescontoPromocoes(TConnection& banco, const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado) {
+Currency DescontoPromocoes(TConnection& banco, const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado,
+                           int casas) {
   std::vector<TLinhaPromo> linhas;
   for (const TItemVenda& i : itens.Linhas())
     if (i.Tipo == tlItem)
@@ -166,7 +164,7 @@ Currency DescontoPromocoes(TConnection& banco, const TItensVenda& itens, Currenc
     try {
       const double d = DescontoPromocao(p, linhas);
       if (!std::isfinite(d)) throw EPromocao("desconto inválido");
-      total = Arredonda(total + d);
+      total = Arredonda(total + d, casas);
     } catch (const std::exception& e) {
       try {
         LogPDV("Erro ao computar promoção " + p.FieldByName("CODIGO").AsString() + ", motivo: " + e.what());
@@ -179,6 +177,7 @@ Currency DescontoPromocoes(TConnection& banco, const TItensVenda& itens, Currenc
   return Currency(total);
 }
 
-void AtualizarDescontoTotal(TConnection& banco, TVendaAberta& venda) {
-  venda.rTotal_Desconto_Promo = DescontoPromocoes(banco, venda.Itens, venda.rTotal_Venda, !venda.Cliente.CPF.empty());
+void AtualizarDescontoTotal(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
+  venda.rTotal_Desconto_Promo = DescontoPromocoes(caixa.Banco(), venda.Itens, venda.rTotal_Venda,
+                                                  !venda.Cliente.CPF.empty(), caixa.Ajustes().CasasDecimais);
 }

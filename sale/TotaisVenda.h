@@ -10,6 +10,7 @@
 #include "sale/VendaAberta.h"
 
 class TConnection;
+class TCaixaDaVenda;
 
 // The display formats of money on the screen and in the grid's lines.
 inline std::string fCasasDecimais = "###,###,##0.00";
@@ -18,28 +19,28 @@ inline std::string fGridCasasDecimais = "########0.00";
 // (quotations, pre-sales): two places, thousands grouped.
 std::string ValorDaLista(Currency valor);
 
-// formatfloat: rounds to iCasasDecimais places (ABNT) and formats.
-std::string formatfloat(const std::string& formato, double valor);
-std::string formatfloat(const std::string& formato, Currency valor);
+// formatfloat: rounds to `casas` places (ABNT) and formats.
+std::string formatfloat(const std::string& formato, double valor, int casas);
+std::string formatfloat(const std::string& formato, Currency valor, int casas);
 // A quantity as sold (0,437 kg stays 0,437): formatted without the money's
 // rounding first.
 std::string formatqtde(const std::string& formato, double qtde);
-double Truncar_Valor(double valor);
-// ABNT rounding to the sale's decimal places.
-double Arredonda(double valor);
-Currency Arredonda(Currency valor);
+// ABNT rounding to the sale's decimal places, `casas` (the till's).
+double Arredonda(double valor, int casas);
+Currency Arredonda(Currency valor, int casas);
 
 // The promotion discount of these lines: the active promotions of the till
 // whose conditions the sale meets (its item total, a customer identified).
-Currency DescontoPromocoes(TConnection& banco, const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado);
+Currency DescontoPromocoes(TConnection& banco, const TItensVenda& itens, Currency totalVenda, bool clienteIdentificado,
+                           int casas);
 // The sale's promotion discount (rTotal_Desconto_Promo) from its lines and
-// the promotions of the till's database.
-void AtualizarDescontoTotal(TConnection& banco, TVendaAberta& venda);
+// the promotions of the till's database, to the till's places.
+void AtualizarDescontoTotal(const TCaixaDaVenda& caixa, TVendaAberta& venda);
 // The sale's rTotal_Desconto and rTotal_Acrescimo: those of its live items.
-void AtualizarTotaisDesc_Acres(TVendaAberta& venda);
+void AtualizarTotaisDesc_Acres(TVendaAberta& venda, int casas);
 // Whether a unit discount is more than `maximo` percent of the unit price,
 // compared exactly: a discount of just the maximum is within it.
 bool DescontoAcimaDoMaximo(Currency desconto, Currency preco, double maximo);
 // A line at the product's price: price x quantity, rounded.
-Currency ValorBrutoItem(Currency preco, double qtde);
+Currency ValorBrutoItem(Currency preco, double qtde, int casas);
 double CalcDescRetorno(int tipo, double preco, double desconto, double quantidade, double valor);

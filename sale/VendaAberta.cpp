@@ -45,8 +45,8 @@ void TVendaAberta::EsqueceEscolhasDoPedido() {
   TaxaEntrega = Currency();
 }
 
-TItensPagamento TVendaAberta::ItensDoPagamento() const {
-  const TAjustesItens ajustes = AjustesItens(Itens);
+TItensPagamento TVendaAberta::ItensDoPagamento(int casas) const {
+  const TAjustesItens ajustes = AjustesItens(Itens, casas);
   return {rTotal_Venda, ajustes.Desconto, ajustes.Acrescimo, rTotal_Desconto_Promo};
 }
 
@@ -56,7 +56,7 @@ void TVendaAberta::TotaisDoPagamento() {
 }
 
 TCampoPagamento TVendaAberta::AbrePagamento(const TRegrasPagamento& regras, TRecusaDesconto& recusa) {
-  const TItensPagamento itens = ItensDoPagamento();
+  const TItensPagamento itens = ItensDoPagamento(regras.CasasDecimais);
   TCampoPagamento campo = Pagamento.Abre(itens, regras);
   // A promotion's discount is the sale's, worked out as a typed one.
   recusa = Pagamento.DescontoFixo ? Pagamento.DescontoOuAcrescimo(itens) : TRecusaDesconto();
@@ -67,13 +67,14 @@ TCampoPagamento TVendaAberta::AbrePagamento(const TRegrasPagamento& regras, TRec
 }
 
 TRecusaDesconto TVendaAberta::DescontoDoPagamento() {
-  const TRecusaDesconto recusa = Pagamento.DescontoOuAcrescimo(ItensDoPagamento());
+  const TRecusaDesconto recusa = Pagamento.DescontoOuAcrescimo(ItensDoPagamento(Pagamento.Regras.CasasDecimais));
   TotaisDoPagamento();
   return recusa;
 }
 
 TRecusaDesconto TVendaAberta::DescontoDoPagamento(int modo, Currency valor) {
-  const TRecusaDesconto recusa = Pagamento.DescontoDaVenda(ItensDoPagamento(), modo, valor);
+  const TRecusaDesconto recusa =
+      Pagamento.DescontoDaVenda(ItensDoPagamento(Pagamento.Regras.CasasDecimais), modo, valor);
   TotaisDoPagamento();
   return recusa;
 }

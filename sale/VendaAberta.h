@@ -175,8 +175,8 @@ struct TVendaAberta {
   // A document printed outside a sale (a table's check) is the till's last:
   // with no sale open, the till goes by its number.
   void DocumentoImpresso(const std::string& numero);
-  // The items as the payment takes them.
-  TItensPagamento ItensDoPagamento() const;
+  // The items as the payment takes them, rounded to `casas` places.
+  TItensPagamento ItensDoPagamento(int casas) const;
   // The payment opened with the till's rules (the field that takes the
   // cashier first), its discount or surcharge worked out (typed, or given
   // by the order module), or read back from the recovery rows: the sale's

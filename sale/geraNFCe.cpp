@@ -240,8 +240,8 @@ bool Rateia(const std::vector<TLinhaDocumento>& linhas, Currency desconto, Curre
     if (linhas[i].Desconto > 0) descontoNoItem = true;
     vDesc[i] = descontoNoItem ? linhas[i].Desconto : vProd[i] >= cotaDesc ? cotaDesc : vProd[i] - centavo;
     vOutro[i] = linhas[i].Acrescimo > 0 ? linhas[i].Acrescimo : cotaOutro;
-    somaDesc += Arredonda(vDesc[i]);
-    somaOutro += Arredonda(vOutro[i]);
+    somaDesc += Arredonda(vDesc[i], casas);
+    somaOutro += Arredonda(vOutro[i], casas);
   }
   passo = 75;
   if (q == 0) return false;
@@ -440,7 +440,7 @@ std::optional<TTributosAproximados> GerarNFCe(const TCaixaDaVenda& caixa, const 
     const size_t q = linhas.size();
     std::vector<Currency> vProd(q), vDesc, vOutro;
     const std::vector<TProdutoNota> produtos = LerProdutos(banco, linhas);
-    for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
+    for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde, casas);
     if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, casas, vProd, vDesc, vOutro, passo))
       throw Exception("Desconto ou acréscimo maior que os itens da venda");
     // The delivery fee over the active items, the rest of its rounding on
@@ -565,7 +565,7 @@ std::optional<TTributosAproximados> GerarNFCe(const TCaixaDaVenda& caixa, const 
     tot.vOutro = venda.Acrescimo;
     tot.vPIS = Currency(somaPIS);
     tot.vCOFINS = Currency(somaCOFINS);
-    tot.vNF = Arredonda(tot.vProd - tot.vDesc + tot.vOutro + tot.vFrete);
+    tot.vNF = Arredonda(tot.vProd - tot.vDesc + tot.vOutro + tot.vFrete, casas);
     tot.vTotTrib = Currency(Arred(totalTributos, casas));
     TISSQNtot& iss = nfe.Total.ISSQNtot;
     iss.vServ = iss.vBC = iss.vISS = iss.vPIS = iss.vCOFINS = Currency();
@@ -697,7 +697,7 @@ TTributosAproximados PreencheCFe(const TCaixaDaVenda& caixa, const TVendaDocumen
   const size_t q = linhas.size();
   std::vector<Currency> vProd(q), vDesc, vOutro;
   const std::vector<TProdutoNota> produtos = LerProdutos(banco, linhas);
-  for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde);
+  for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde, casas);
   if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, casas, vProd, vDesc, vOutro, passo))
     throw Exception("Desconto ou acréscimo maior que os itens da venda");
   Currency somaProd;

@@ -785,7 +785,7 @@ void TfrmVenda::DesconectaBaseServidor() { frmmodulo->Conexao_server.Close(); }
 
 void TfrmVenda::AtualizaTotais() {
   lb_item->setText(QString::number(Venda.iTotal_Itens));
-  lb_total->setText(QString::fromStdString("R$ " + formatfloat(fCasasDecimais, Venda.rTotal_Venda)));
+  lb_total->setText(QString::fromStdString("R$ " + formatfloat(fCasasDecimais, Venda.rTotal_Venda, Casas())));
 }
 
 // ============================================================ creation

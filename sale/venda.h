@@ -154,6 +154,8 @@ public:
   void Imprime_display_anterior() override;
   void Limpa_controles();
   void AtualizaFormatoCasasDecimais();
+  // The decimal places the till's money is rounded to.
+  int Casas() const { return Caixa.Ajustes().CasasDecimais; }
   void DesconectaBaseServidor();
 
   // Opening a sale and the product lookup: a sale of a document of the back

@@ -74,9 +74,11 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
     grid->SelecionaUltima();
   } else {
     const TItemVenda& l = Venda.Itens[LinhaSelecionada()];
+    const int casas = Casas();
     Imprime_display("Cancelar: " + Zerar(numero, 3) + " " + LeftStrNativeString(l.Produto, 15) + " " +
-                        formatqtde("###,###,##0.000", l.Qtde) + " x " + "R$ " + formatfloat(fCasasDecimais, l.Preco) +
-                        " = " + "R$ " + formatfloat(fCasasDecimais, l.Total),
+                        formatqtde("###,###,##0.000", l.Qtde) + " x " + "R$ " +
+                        formatfloat(fCasasDecimais, l.Preco, casas) + " = " + "R$ " +
+                        formatfloat(fCasasDecimais, l.Total, casas),
                     clWhite);
     FItemCancelar = numero;
     bSair_campo = true;
@@ -217,9 +219,10 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
   const TItemVenda& item = Venda.Itens[LinhaSelecionada()];
   const Currency total = item.Total;
   const bool percentual = rotulo == "Valor %";
-  const Currency desconto = percentual ? Percentual(total, valor) : Arredonda(valor);
+  const int casas = Casas();
+  const Currency desconto = percentual ? Percentual(total, valor, casas) : Arredonda(valor, casas);
   // No line ever goes negative: the discount stays below the item's total.
-  if (desconto < 0 || Arredonda(desconto) >= Arredonda(total)) {
+  if (desconto < 0 || Arredonda(desconto, casas) >= Arredonda(total, casas)) {
     MostraRecusa("DESCONTO INVÁLIDO PARA O TOTAL DO ITEM!");
     ed_desc_acres_item->setFocus();
     ed_desc_acres_item->selectAll();
@@ -227,7 +230,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
   }
   FDescontoValor = desconto;
   Imprime_display("Desconto: " + Zerar(nItemAux, 3) + " " + LeftStrNativeString(item.Produto, 15) + " DE " + "R$ " +
-                      formatfloat(fCasasDecimais, desconto),
+                      formatfloat(fCasasDecimais, desconto, casas),
                   clWhite);
   bSair_campo = true;
   ed_desc_acres_item->hide();
@@ -254,11 +257,12 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   const int r = LinhaSelecionada();
   const TItemVenda item = Venda.Itens[r];
   const Currency total = item.Total;
+  const int casas = Casas();
   // A line typed below the product's price keeps that discount too.
-  const Currency descontoDaLinha = Arredonda(item.Desconto + desconto);
+  const Currency descontoDaLinha = Arredonda(item.Desconto + desconto, casas);
 
   TItemVenda linha = CopiaItem(item);
-  linha.Texto = LinhaDescontoItem(sItem, item.Qtde, desconto, item.Preco);
+  linha.Texto = LinhaDescontoItem(sItem, item.Qtde, desconto, item.Preco, casas);
   linha.Tipo = tlDesconto;
   linha.Item = Zerar(sItem, 3);
   linha.Desconto = desconto;
@@ -272,7 +276,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
     q.ExecSQL();
     // The discount line of its own, so that a recovered sale shows and
     // totals it as this one does.
-    GravaItemTemp(frmmodulo->Conexao_pdv, Venda.Numero, linha, "D");
+    GravaItemTemp(frmmodulo->Conexao_pdv, Venda.Numero, linha, "D", casas);
     frmmodulo->Conexao_pdv.Commit();
   } catch (...) {
     if (frmmodulo->Conexao_pdv.InTransaction()) frmmodulo->Conexao_pdv.Rollback();
@@ -281,12 +285,12 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   Venda.Itens.Adiciona(linha);
   Venda.Itens.Altera(r, [descontoDaLinha](TItemVenda& l) { l.Desconto = descontoDaLinha; });
   ItemDigitado.Total = total - desconto;
-  Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - desconto);
+  Venda.rTotal_Venda = Arredonda(Venda.rTotal_Venda - desconto, casas);
   grid->SelecionaUltima();
   AtualizaTotais();
-  AtualizarTotaisDesc_Acres(Venda);
-  AtualizarDescontoTotal(Caixa.Banco(), Venda);
-  Imprime_display("DESCONTO DE " + formatfloat(fCasasDecimais, desconto) + " EM " + Zerar(sItem, 4), clWhite);
+  AtualizarTotaisDesc_Acres(Venda, casas);
+  AtualizarDescontoTotal(Caixa, Venda);
+  Imprime_display("DESCONTO DE " + formatfloat(fCasasDecimais, desconto, casas) + " EM " + Zerar(sItem, 4), clWhite);
   Imprime_display("INFORME O PRODUTO...", clWhite);
   FocoCodigo();
 }

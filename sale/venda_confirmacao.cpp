@@ -549,8 +549,8 @@ void TfrmVenda::ReiniciaTela() {
   if (troco <= 0)
     Imprime_display("             C A I X A    L I V R E", clWhite);
   else
-    Imprime_display("Pago: R$ " + formatfloat(fCasasDecimais, pago) + std::string(12, ' ') + "Troco: R$ " +
-                        formatfloat(fCasasDecimais, troco),
+    Imprime_display("Pago: R$ " + formatfloat(fCasasDecimais, pago, Casas()) + std::string(12, ' ') + "Troco: R$ " +
+                        formatfloat(fCasasDecimais, troco, Casas()),
                     clWhite);
   lbvendedor->clear();
   lblconsumidor->clear();

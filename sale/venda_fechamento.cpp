@@ -272,7 +272,7 @@ void TfrmVenda::FecharCupom1Click() {
     return;
   }
   // The promotions over the items as they now stand.
-  AtualizarDescontoTotal(Caixa.Banco(), Venda);
+  AtualizarDescontoTotal(Caixa, Venda);
   pn_fechamento->move(grid_topo->pos());
   TRecusaDesconto recusa;
   const TCampoPagamento campo = Venda.AbrePagamento(RegrasDoCaixa(Caixa), recusa);
@@ -480,7 +480,7 @@ void TfrmVenda::bt_confirmar_fechamentoEnter() {
   if (troco <= 0)
     Imprime_display("[ENTER] Confirma o fechamento...", clWhite);
   else
-    Imprime_display("Troco: R$ " + formatfloat(fCasasDecimais, troco) + "  - [ENTER] Confirmar", clWhite);
+    Imprime_display("Troco: R$ " + formatfloat(fCasasDecimais, troco, Casas()) + "  - [ENTER] Confirmar", clWhite);
 }
 
 std::string TfrmVenda::ConfereValores() { return FConfirmacao.ConfereValores(); }

@@ -287,9 +287,10 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   // A price of 0 gives no quantity (item entry then refuses the item).
   if (ItemDigitado.Total > 0)
     ItemDigitado.Qtde = ItemDigitado.Preco > 0 ? ItemDigitado.Total.ToDouble() / ItemDigitado.Preco.ToDouble() : 0;
-  if (ItemDigitado.Total == 0) ItemDigitado.Total = ValorBrutoItem(ItemDigitado.Preco, ItemDigitado.Qtde);
+  const int casas = Casas();
+  if (ItemDigitado.Total == 0) ItemDigitado.Total = ValorBrutoItem(ItemDigitado.Preco, ItemDigitado.Qtde, casas);
   if (p.InvertePrecoQtd) {
-    ItemDigitado.Total = Currency(Arredonda(ItemDigitado.Qtde));
+    ItemDigitado.Total = Currency(Arredonda(ItemDigitado.Qtde, casas));
     ItemDigitado.Qtde = ItemDigitado.Preco > 0 ? RoundABNT(ItemDigitado.Qtde / ItemDigitado.Preco.ToDouble(), 3) : 0;
   }
 
@@ -440,8 +441,9 @@ void TfrmVenda::EntradaItem() {
   if (bBlockEstoqueNegativo && ItemDigitado.Estoque - ItemDigitado.Qtde < 0)
     return RecusaItem("PRODUTO NãO PODE VENDER COM ESTOQUE NEGATIVO.");
   if (FPesoDaBalanca) {
-    ItemDigitado.Qtde = Arredonda(FPesagem.Peso);
-    ItemDigitado.Total = ValorBrutoItem(ItemDigitado.Preco, ItemDigitado.Qtde);
+    const int casas = Casas();
+    ItemDigitado.Qtde = Arredonda(FPesagem.Peso, casas);
+    ItemDigitado.Total = ValorBrutoItem(ItemDigitado.Preco, ItemDigitado.Qtde, casas);
   }
   ed_qtde->SetValue(ItemDigitado.Qtde);
   ed_unitario->SetValue(ItemDigitado.Preco);
@@ -460,7 +462,7 @@ void TfrmVenda::EntradaItem() {
 
   ed_barra->clear();
   Registra_Item();
-  AtualizarDescontoTotal(Caixa.Banco(), Venda);
+  AtualizarDescontoTotal(Caixa, Venda);
   PassoFinal();
 }
 
@@ -481,7 +483,7 @@ void TfrmVenda::PassoFinal() {
 
 void TfrmVenda::ed_qtdeExit() {
   if (!ed_qtde->isReadOnly() || !ed_unitario->isReadOnly())
-    ed_total_item->SetValue(ValorBrutoItem(ed_unitario->Dinheiro(), ed_qtde->Value()));
+    ed_total_item->SetValue(ValorBrutoItem(ed_unitario->Dinheiro(), ed_qtde->Value(), Casas()));
 }
 
 void TfrmVenda::ed_unitarioExit() { ed_qtdeExit(); }
@@ -496,13 +498,14 @@ void TfrmVenda::ed_total_itemKeyPress() {
     // The quantity that gives the typed total at this price; the steps of
     // 0.001 end at the first one that reaches or passes it.
     double qtde = RoundABNT(digitado.ToDouble() / unitario.ToDouble(), 3);
-    Currency total = ValorBrutoItem(unitario, qtde);
-    const auto texto = [](Currency v) { return formatfloat(fGridCasasDecimais, v); };
+    const int casas = Casas();
+    Currency total = ValorBrutoItem(unitario, qtde, casas);
+    const auto texto = [casas](Currency v) { return formatfloat(fGridCasasDecimais, v, casas); };
     if (texto(total) != texto(digitado)) {
       const bool sobe = digitado > total;
       while (texto(total) != texto(digitado)) {
         qtde = RoundABNT(qtde + (sobe ? 0.001 : -0.001), 3);
-        total = ValorBrutoItem(unitario, qtde);
+        total = ValorBrutoItem(unitario, qtde, casas);
         if (sobe ? total >= digitado : total <= digitado) break;
       }
     }
@@ -576,7 +579,7 @@ void TfrmVenda::Registra_Item() {
   Imprime_display_teclado(lb_produto->text().toStdString(),
                           FormatFloat("###,###,##0.000", ItemDigitado.Qtde) + " x R$ " +
                               FormatFloat("###,###,##0.000", ItemDigitado.Preco) + " = R$ " +
-                              formatfloat(fCasasDecimais, ItemDigitado.Total));
+                              formatfloat(fCasasDecimais, ItemDigitado.Total, Casas()));
   AtualizaTotais();
   ed_barra->clear();
 }

@@ -115,7 +115,7 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
   // up and the table stays open.
   const TTipoOrigem tipo = consumo.Comanda ? toComanda : toMesa;
   if (!ImportaNaVenda({tipo, IntToStr(consumo.Numero), consumo}, itens, false)) return;
-  AtualizarDescontoTotal(Caixa.Banco(), Venda);
+  AtualizarDescontoTotal(Caixa, Venda);
 
   if (Venda.rTotal_Venda <= 0) {
     // Nothing to charge: the table taken and concluded, the sale cancelled.

@@ -122,7 +122,7 @@ private:
     V.Registra_Item();
     if (V.Venda.iTotal_Itens == antes)
       throw Exception(Format("Produto não registrado : '%s'", codigo + " - " + Mensagem()));
-    AtualizarDescontoTotal(V.Caixa.Banco(), V.Venda);
+    AtualizarDescontoTotal(V.Caixa, V.Venda);
     V.grid->viewport()->update();
   }
 

@@ -137,7 +137,6 @@ protected:
     ajustes.Data = Date();
     ajustes.Impressora.Tipo = NaoFiscal;
     ajustes.Impressora.Porta = caixa.PortaImpressora();
-    iCasasDecimais = 2;
     caixaDaVenda = &modelo->Caixa;
     tela.Venda = &venda;
     tela.Caixa = caixaDaVenda;
@@ -606,7 +605,7 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   // The stopped sale's number goes on, as its recovery row keeps it.
   recuperada.Numero = recuperada.NumeroVenda = recuperada.Contador = venda.Numero;
   recuperada.Aberta = true;
-  const TItensRecuperados itens = RecuperaItens(caixa.Banco(), recuperada.Itens);
+  const TItensRecuperados itens = RecuperaItens(caixa.Banco(), recuperada.Itens, caixaDaVenda->Ajustes().CasasDecimais);
   recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
   recuperada.iItem = itens.ProximoItem;

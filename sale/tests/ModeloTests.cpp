@@ -18,6 +18,7 @@
 #include "sale/EntradaItem.h"
 #include "sale/GradeVenda.h"
 #include "sale/RegistrosVenda.h"
+#include "sale/TotaisVenda.h"
 #include "sale/Troca.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
@@ -60,8 +61,29 @@ TEST(ItensVenda, EncontraOItemEUmaSegundaLinhaDoMesmoNumero) {
     EXPECT_EQ(segunda, c.Segunda) << c.Numero;
   }
   // Only a live item counts in the figures.
-  const TAjustesItens a = AjustesItens(itens);
+  const TAjustesItens a = AjustesItens(itens, 2);
   EXPECT_EQ(a.Subtotal, Currency(20));
+}
+
+// Money is rounded to the places its caller hands, the till's (ABNT: an
+// exact half to the even digit): a line at the product's price, the text
+// of an amount, the live items' figures.
+TEST(TotaisVenda, ArredondaAsCasasDoChamador) {
+  const struct {
+    int Casas;
+    const char *Bruto, *Meio;
+    double Subtotal;
+  } casos[] = {{2, "9,870", "0,120", 10.37}, {3, "9,868", "0,125", 10.368}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Casas);
+    // 1,235 kg at 7,99 is 9,86765.
+    EXPECT_EQ(formatfloat("0.000", ValorBrutoItem(Currency(7.99), 1.235, c.Casas), c.Casas), c.Bruto);
+    EXPECT_EQ(formatfloat("0.000", 0.125, c.Casas), c.Meio);
+    TItensVenda itens;
+    itens.Adiciona(Item("001", 1, 1.235, 7.99));
+    itens.Adiciona(Item("002", 2, 1, 0.5));
+    EXPECT_EQ(AjustesItens(itens, c.Casas).Subtotal, Currency(c.Subtotal));
+  }
 }
 
 // A document printed outside a sale (a table's check) gives the till its
@@ -239,11 +261,12 @@ protected:
     modelo.emplace(caixa.Banco());
     ASSERT_EQ(frmmodulo, nullptr);
     ASSERT_FALSE(modelo->Ajustes.Emitente.CNPJ.empty());
-    iCasasDecimais = 2;
     // The till's receipt printer: the test's file.
     modelo->Ajustes.Impressora.Tipo = NaoFiscal;
     modelo->Ajustes.Impressora.Porta = caixa.PortaImpressora();
   }
+  // The places the till rounds its money to.
+  int Casas() const { return modelo->Ajustes.CasasDecimais; }
   // An open sale of that number, with its recovery row.
   TConnection& AbreVenda(const std::string& numero) {
     venda.Numero = venda.NumeroVenda = venda.Contador = numero;
@@ -367,17 +390,17 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   TItemVenda cancelamento = cancelado;
   cancelamento.Tipo = tlCancelado;
   cancelamento.Cancelado = 1;
-  GravaItemTemp(c, venda.Numero, pesado, "");
-  GravaItemTemp(c, venda.Numero, descontoDoItem, "D");
-  GravaItemTemp(c, venda.Numero, abaixo, "");
-  GravaItemTemp(c, venda.Numero, cancelado, "");
-  GravaItemTemp(c, venda.Numero, cancelamento, "C");
+  GravaItemTemp(c, venda.Numero, pesado, "", Casas());
+  GravaItemTemp(c, venda.Numero, descontoDoItem, "D", Casas());
+  GravaItemTemp(c, venda.Numero, abaixo, "", Casas());
+  GravaItemTemp(c, venda.Numero, cancelado, "", Casas());
+  GravaItemTemp(c, venda.Numero, cancelamento, "C", Casas());
   EXPECT_EQ(caixa.Valor("select cancelado from cupom_item_temp where codigo like '%D'").AsInteger(), 2);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom_item_temp where codigo like '%C'").AsInteger(), 1);
 
   TItensVenda linhas;
   linhas.Adiciona(Item("099", 1, 1, 1));  // what was there is replaced
-  const TItensRecuperados r = RecuperaItens(c, linhas);
+  const TItensRecuperados r = RecuperaItens(c, linhas, Casas());
   EXPECT_EQ(r.Total, Currency(17.87));
   EXPECT_EQ(r.TotalItens, 2);
   EXPECT_EQ(r.ProximoItem, 4);
@@ -403,7 +426,7 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   EXPECT_EQ(linhas[4].Produto, "PRODUTO 003");
   EXPECT_EQ(linhas[4].Codigo, 9999);
   EXPECT_NE(linhas[3].Texto.find("Desconto em R$"), std::string::npos);
-  const TAjustesItens a = AjustesItens(linhas);
+  const TAjustesItens a = AjustesItens(linhas, Casas());
   EXPECT_EQ(a.Subtotal, Currency(9.87 + 9.5));
   EXPECT_EQ(a.Desconto, Currency(1.5));
 }
@@ -513,7 +536,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   EXPECT_EQ(venda.rTotal_Acrescimo, Currency(1.1));
   EXPECT_EQ(venda.iTotal_Itens, 5);
   EXPECT_EQ(venda.iItem, 6);
-  const TAjustesItens a = AjustesItens(itens);
+  const TAjustesItens a = AjustesItens(itens, Casas());
   EXPECT_EQ(Currency(Centavos((a.Subtotal - a.Desconto + a.Acrescimo).ToDouble())), venda.rTotal_Venda);
 
   // Refused: nothing added, written or counted.
@@ -532,7 +555,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
 
   // The recovery rows give back the same sale.
   TItensVenda recuperadas;
-  const TItensRecuperados rec = RecuperaItens(c, recuperadas);
+  const TItensRecuperados rec = RecuperaItens(c, recuperadas, Casas());
   EXPECT_EQ(rec.Total, Currency(venda.rTotal_Venda));
   EXPECT_EQ(rec.TotalItens, 5);
   EXPECT_EQ(rec.ProximoItem, 6);
@@ -550,7 +573,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
   cupom.Total = cupom.Pago = venda.rTotal_Venda;
   c.StartTransaction();
   GravaCupom(modelo->Caixa, cupom);
-  GravaItens(c, itens, "K322", false);
+  GravaItens(c, itens, "K322", false, Casas());
   c.Commit();
   EXPECT_EQ(caixa.Valor("select NUMABAST from cupom_item where cod_cupom = 'K322' and item = 5").AsInteger(), 4711);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_item where cod_cupom = 'K322'").AsInteger(), 5);
