@@ -310,6 +310,29 @@ TEST(Pagamento, PercentualArredondadoUmaVez) {
   }
 }
 
+// The payment rounds to the places of its till's rules: the same percent
+// off, and the change, to the cent on a till of two places, to the tenth of
+// a cent on one of three.
+TEST(Pagamento, ArredondaAsCasasDasRegras) {
+  const struct {
+    int Casas;
+    double Pagar, Troco;
+  } casos[] = {{2, 81.10, 18.90}, {3, 81.095, 18.905}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Casas);
+    TRegrasPagamento regras = Regras("1111", false);
+    regras.CasasDecimais = c.Casas;
+    TPagamentoVenda p;
+    const TItensPagamento itens{Centavos(8233)};
+    p.Abre(itens, regras);
+    // 1,5 % of 82,33 is 1,23495.
+    EXPECT_EQ(p.DescontoDaVenda(itens, 0, Centavos(150)).Mensagem, "");
+    EXPECT_EQ(p.TotalPagar, Currency(c.Pagar));
+    p.PagaCom({{"DINHEIRO", Centavos(10000)}}, Currency());
+    EXPECT_EQ(p.Troco, Currency(c.Troco));
+  }
+}
+
 // Every total from 0,01 to 200,00 and every percent from 0,5 to 20 in steps
 // of 0,5, against the exact figure in integers: total x half-percents / 200
 // cents, an exact half to the even cent.
