@@ -281,10 +281,9 @@ void TfrmPre_Venda::Cancelar1Click() {
 void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
   const TPreVenda p = escolhida;
   if (!bConcilia) {
-    TfrmSenha_Supervisor supervisor(this);
-    ShowModal(supervisor);
+    const bool autorizou = TfrmSenha_Supervisor::Autoriza(this).has_value();
     FVenda.Imprime_display_anterior();
-    if (!bSupervisor_autenticado) return;
+    if (!autorizou) return;
     if (MessageBox("Confirma o cancelamento desta pré-venda?", "Atenção", TBotoesMensagem::bmSimNao,
                    TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
       return;
