@@ -17,7 +17,6 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/funcoes.h"
@@ -320,8 +319,6 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
     LogPDV("Pré-venda " + p.Codigo + " cancelada");
   }
   if (!bConcilia) LimpaGrade();
-  // The pre-sale's seller was the sale's: the till's own rule again.
-  bIdentificarVendedor = ParametrosCaixa.IDENTIFICA_VENDEDOR;
   BlockInput(false);
 }
 
