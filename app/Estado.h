@@ -39,8 +39,8 @@ inline std::string sFuncao_Senha;    // "001": operator login
 inline bool busuario_autenticado = false;
 inline int icodigo_Usuario = 0;
 inline std::string sNome_Operador;
-inline bool bSupervisor_autenticado = false;
-inline std::string sSenhaSuper;
+// The supervisor who authorised last, recorded with what the authorisation
+// let through (withdrawal, supply, cancellation).
 inline int iCodSuper = 0;
 inline bool bSair_campo = false;
 

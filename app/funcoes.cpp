@@ -392,19 +392,23 @@ void AcertaPadraoData() {
 
 // ============================================================ login
 
-bool Executa_Login(const std::string& codigo, const std::string& senha, const std::string& funcao) {
+std::optional<int> SupervisorDaSenha(const std::string& senha) {
   TQuery& q = frmmodulo->query;
-  if (codigo == CODIGO_SUPERVISOR) {
-    q.SetSQL("select CODIGO from ADM where INFO3 = :nivel and INFO2 = :senha and SITUACAO = 1 order by CODIGO");
-    q.ParamByName("nivel").SetString("4");
-    q.ParamByName("senha").SetString(senha);
-    q.Open();
-    const bool autorizado = !q.IsEmpty();
-    // Who authorised: recorded with withdrawals, supplies and cancellations.
-    if (autorizado) iCodSuper = static_cast<int>(q.FieldByName("CODIGO").AsInteger());
-    q.Close();
-    return autorizado;
-  }
+  q.SetSQL("select CODIGO from ADM where INFO3 = :nivel and INFO2 = :senha and SITUACAO = 1 order by CODIGO");
+  q.ParamByName("nivel").SetString("4");
+  q.ParamByName("senha").SetString(senha);
+  q.Open();
+  std::optional<int> supervisor;
+  if (!q.IsEmpty()) supervisor = static_cast<int>(q.FieldByName("CODIGO").AsInteger());
+  q.Close();
+  // Who authorised last: recorded with withdrawals, supplies and cancellations.
+  if (supervisor) iCodSuper = *supervisor;
+  return supervisor;
+}
+
+bool Executa_Login(const std::string& codigo, const std::string& senha, const std::string& funcao) {
+  if (codigo == CODIGO_SUPERVISOR) return SupervisorDaSenha(senha).has_value();
+  TQuery& q = frmmodulo->query;
   q.SetSQL("select CODIGO, INFO1, INFO4 from ADM where INFO2 = :senha and SITUACAO = 1");
   q.ParamByName("senha").SetString(senha);
   q.Open();

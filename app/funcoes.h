@@ -8,6 +8,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,10 @@ inline constexpr const char* CODIGO_SUPERVISOR = "GRAVELO";
 // for equality with the user's code, then login name, then name (upper
 // case), with the password; for purpose "001" the user becomes the operator.
 bool Executa_Login(const std::string& codigo, const std::string& senha, const std::string& funcao);
+// The ADM code of the active supervisor (level 4, the lowest code) whose
+// password it is, kept in iCodSuper as the one who authorised last; none
+// when no supervisor has it.
+std::optional<int> SupervisorDaSenha(const std::string& senha);
 
 // ------------------------------------------------------------ input dialog
 // One value in a modal dialog; `Mascara` is an edit mask of the platform

@@ -277,16 +277,12 @@ void TfrmPrincipal::CarregaSistemaVenda() {
 void TfrmPrincipal::ConfigClick() { TelaAusente(Ganchos.NotasConsumidor, "TfrmNotasconsumidor", "O gerenciador de NFC-e não está disponível nesta versão."); }
 
 void TfrmPrincipal::btnRelClick() {
-  TfrmSenha_Supervisor senha(this);
-  ShowModal(senha);
-  if (!bSupervisor_autenticado) return;
+  if (!TfrmSenha_Supervisor::Autoriza(this)) return;
   TelaAusente(Ganchos.CupomMenu, "TfrmCupom_Menu", "O relatório de vendas não está disponível nesta versão.");
 }
 
 void TfrmPrincipal::btnAtualizadorClick() {
-  TfrmSenha_Supervisor senha(this);
-  ShowModal(senha);
-  if (!bSupervisor_autenticado) return;
+  if (!TfrmSenha_Supervisor::Autoriza(this)) return;
   TFrmUpdater atualizador(this);
   ShowModal(atualizador);
 }

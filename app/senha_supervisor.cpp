@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/Aplicacao.h"
+#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/TecladoNumerico.h"
 #include "app/UDialog.h"
@@ -44,13 +45,19 @@ TfrmSenha_Supervisor::TfrmSenha_Supervisor(QWidget* owner) : QDialog(owner) {
   layout->addLayout(corpo);
 }
 
+std::optional<int> TfrmSenha_Supervisor::Autoriza(QWidget* owner) {
+  TfrmSenha_Supervisor form(owner);
+  ShowModal(form);
+  return form.FSupervisor;
+}
+
 void TfrmSenha_Supervisor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();
 }
 
 void TfrmSenha_Supervisor::FormShow() {
-  bSupervisor_autenticado = false;
+  FSupervisor.reset();
   if (!hab_touch && teclado->isVisible()) {
     const int largura = teclado->width();
     teclado->hide();
@@ -78,10 +85,8 @@ bool TfrmSenha_Supervisor::eventFilter(QObject* watched, QEvent* event) {
 
 bool TfrmSenha_Supervisor::ed_senhaKeyPress(QKeyEvent* key) {
   if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-    const std::string senha = ed_senha->text().toStdString();
-    if (Executa_Login(CODIGO_SUPERVISOR, senha, "")) {
-      bSupervisor_autenticado = true;
-      sSenhaSuper = senha;
+    FSupervisor = SupervisorDaSenha(ed_senha->text().toStdString());
+    if (FSupervisor) {
       accept();
     } else {
       KDialog("Acesso não autorizado", "DoriReduru", tdtErro, false, 0);

@@ -340,9 +340,7 @@ void Tfrm_abastecimento::Afere(int linha) {
   // Fuel drawn to check the pump is no sale: it needs neither a product nor
   // a price per litre, only the dispensing still pending (claimed below).
   const TAbastecimentoPendente a = FLista[linha];
-  TfrmSenha_Supervisor supervisor(this);
-  ShowModal(supervisor);
-  if (!bSupervisor_autenticado) return;
+  if (!TfrmSenha_Supervisor::Autoriza(this)) return;
   TQuery q(&frmmodulo->Conexao_pdv, "Select afericao from Sequencia");
   q.Open();
   const int64_t contador = q.IsEmpty() ? 0 : q.FieldByName("afericao").AsInteger();

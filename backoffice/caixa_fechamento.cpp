@@ -319,10 +319,9 @@ void TfrmCaixa_Fechamento::MostraGrades() {
 }
 
 void TfrmCaixa_Fechamento::btnOutroPeriodoClick() {
-  TfrmSenha_Supervisor supervisor(this);
-  ShowModal(supervisor);
+  const bool autorizou = TfrmSenha_Supervisor::Autoriza(this).has_value();
   Imprime_display_anterior();
-  if (!bSupervisor_autenticado) return;
+  if (!autorizou) return;
   // A view of another period cannot be closed.
   btfechar->hide();
   gbPeriodo->show();
@@ -431,10 +430,9 @@ void TfrmCaixa_Fechamento::btfecharClick() {
   // One password per closing: none more when the supervisor authorised it
   // as it opened.
   if (!bAutorizado) {
-    TfrmSenha_Supervisor supervisor(this);
-    ShowModal(supervisor);
+    const bool autorizou = TfrmSenha_Supervisor::Autoriza(this).has_value();
     Imprime_display_anterior();
-    if (!bSupervisor_autenticado) return;
+    if (!autorizou) return;
   }
   // A closing report that does not print changes nothing.
   std::vector<std::string> falhas;

@@ -842,9 +842,7 @@ void Tfrmcontasreceber::AlteraNossoNumero() {
   const int linha = LinhaAtual();
   if (linha < 0) return;
   if (!nossonumero_ok) {
-    TfrmSenha_Supervisor supervisor(this);
-    ShowModal(supervisor);
-    nossonumero_ok = bSupervisor_autenticado;
+    nossonumero_ok = TfrmSenha_Supervisor::Autoriza(this).has_value();
     if (!nossonumero_ok) return;
   }
   TParcela& p = FParcelas[linha];

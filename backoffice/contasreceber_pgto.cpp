@@ -254,9 +254,7 @@ void Tfrmcontasreceber_pgto::MeiosExit() {
 }
 
 void Tfrmcontasreceber_pgto::bt_alterarClick() {
-  TfrmSenha_Supervisor supervisor(this);
-  ShowModal(supervisor);
-  if (bSupervisor_autenticado) {
+  if (TfrmSenha_Supervisor::Autoriza(this)) {
     rjuros->setEnabled(true);
     rjuros->setFocus();
     rjurosEnter();
@@ -295,9 +293,7 @@ bool Tfrmcontasreceber_pgto::DescontoPermitido(const TConfigRecebimento& config)
       rdesconto1->setFocus();
       return false;
     }
-    TfrmSenha_Supervisor supervisor(this);
-    ShowModal(supervisor);
-    if (!bSupervisor_autenticado) {
+    if (!TfrmSenha_Supervisor::Autoriza(this)) {
       MessageBox("Desculpe! Seu acesso não foi autorizado!", "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
       rdesconto1->setFocus();
       return false;

@@ -481,13 +481,12 @@ void TfrmOS::Cancelar() {
   const TOrdemServico* selecionada = Selecionada("Favor selecionar uma o.s.!");
   if (!selecionada) return;
   const TOrdemServico ordem = *selecionada;
-  TfrmSenha_Supervisor supervisor(this);
-  ShowModal(supervisor);
+  const bool autorizou = TfrmSenha_Supervisor::Autoriza(this).has_value();
   if (GanchosCaixa.Imprime_display_anterior)
     GanchosCaixa.Imprime_display_anterior();
   else
     HookAusente("Imprime_display_anterior");
-  if (!bSupervisor_autenticado) return;
+  if (!autorizou) return;
   if (MessageBox("Confirma o cancelamento desta o.s.?", "Atenção", TBotoesMensagem::bmSimNao,
                  TIconeMensagem::imAviso) != TRespostaMensagem::rmSim)
     return;

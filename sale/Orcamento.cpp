@@ -15,7 +15,6 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/PassoRemoto.h"
@@ -164,7 +163,8 @@ TOrigemVenda OrigemOrcamento(const TOrcamento& orcamento) {
 
 // ============================================================ the list
 
-TfrmOrcamento_Abrir::TfrmOrcamento_Abrir(TConnection& pdv, QWidget* dono) : QDialog(dono), FPdv(pdv) {
+TfrmOrcamento_Abrir::TfrmOrcamento_Abrir(TConnection& pdv, bool imprimeDAV, QWidget* dono)
+    : QDialog(dono), FPdv(pdv), FImprimeDAV(imprimeDAV) {
   setObjectName("frmOrcamento_Abrir");
   setWindowTitle("Orçamentos");
   resize(960, 600);
@@ -259,8 +259,8 @@ TfrmOrcamento_Abrir::TfrmOrcamento_Abrir(TConnection& pdv, QWidget* dono) : QDia
   layout->addLayout(botoes);
 }
 
-std::optional<TOrcamentoEscolhido> TfrmOrcamento_Abrir::Executar(TConnection& pdv, QWidget* dono) {
-  TfrmOrcamento_Abrir form(pdv, dono);
+std::optional<TOrcamentoEscolhido> TfrmOrcamento_Abrir::Executar(TConnection& pdv, bool imprimeDAV, QWidget* dono) {
+  TfrmOrcamento_Abrir form(pdv, imprimeDAV, dono);
   ShowModal(form);
   return form.Escolhido();
 }
@@ -274,7 +274,7 @@ void TfrmOrcamento_Abrir::showEvent(QShowEvent* evento) {
 
 void TfrmOrcamento_Abrir::FormShow() {
   // Only a till whose settings allow DAV prints has the button and its key.
-  bt_imprimir->setVisible(bPermite_DAV_ECF);
+  bt_imprimir->setVisible(FImprimeDAV);
   ed_inicial->setDate(DataTela(Date()));
   ed_final->setDate(DataTela(Date()));
   bt_filtrarClick();

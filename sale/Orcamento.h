@@ -87,11 +87,13 @@ TOrigemVenda OrigemOrcamento(const TOrcamento& orcamento);
 
 class TfrmOrcamento_Abrir : public QDialog {
 public:
-  // The quotes' DAV numbers are kept in the till's database `pdv`.
-  explicit TfrmOrcamento_Abrir(TConnection& pdv, QWidget* dono = nullptr);
+  // The quotes' DAV numbers are kept in the till's database `pdv`; the DAV
+  // is printed from the list (F2) only on a till set to print it
+  // (`imprimeDAV`: its settings' PermiteDAV).
+  TfrmOrcamento_Abrir(TConnection& pdv, bool imprimeDAV, QWidget* dono = nullptr);
 
   // The list, modal; the quote confirmed with F3, none when left.
-  static std::optional<TOrcamentoEscolhido> Executar(TConnection& pdv, QWidget* dono = nullptr);
+  static std::optional<TOrcamentoEscolhido> Executar(TConnection& pdv, bool imprimeDAV, QWidget* dono = nullptr);
 
   void FormShow();
   void bt_filtrarClick();
@@ -124,6 +126,7 @@ protected:
 private:
   TFiltroOrcamento Filtro() const;
   TConnection& FPdv;
+  const bool FImprimeDAV;
   std::vector<TOrcamento> FOrcamentos;
   std::optional<TOrcamentoEscolhido> FEscolhido;
   bool FMostrado = false;

@@ -184,13 +184,11 @@ void TfrmNotasComprovantes::btnCancelarClick() {
   const TLinha* atual = LinhaAtual();
   if (!atual) return;
   const TLinha l = *atual;
-  TfrmSenha_Supervisor supervisor(this);
-  ShowModal(supervisor);
-  if (!bSupervisor_autenticado) return;
+  const std::optional<int> supervisor = TfrmSenha_Supervisor::Autoriza(this);
+  if (!supervisor) return;
   const int linha = DBGrid1->currentRow();
-  // iCodSuper: the supervisor the password authenticated.
   if (MostraComprovanteCancelado(CancelaComprovante(
-          FCaixa, {l.CODIGO, l.NUMERO, l.CHAVE_NFCE, l.COD_CLIENTE, !l.CanceladoNulo && l.CANCELADO == 1}, iCodSuper)))
+          FCaixa, {l.CODIGO, l.NUMERO, l.CHAVE_NFCE, l.COD_CLIENTE, !l.CanceladoNulo && l.CANCELADO == 1}, *supervisor)))
     VoltaParaLinha(linha);
 }
 

@@ -260,12 +260,11 @@ void TfrmNotasconsumidor::btnCancelarClick() {
   const TLinha* atual = LinhaAtual();
   if (!atual) return;
   const TLinha l = *atual;
-  TfrmSenha_Supervisor supervisor;
-  ShowModal(supervisor);
-  if (!bSupervisor_autenticado) return;
   // The supervisor the password authenticated, never another user who
   // happens to have the same password.
-  const int autorizou = iCodSuper;
+  const std::optional<int> supervisor = TfrmSenha_Supervisor::Autoriza();
+  if (!supervisor) return;
+  const int autorizou = *supervisor;
   const int linha = DBGrid1->currentRow();
 
   if (l.OFFLINE == 2) {

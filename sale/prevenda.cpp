@@ -17,7 +17,6 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/funcoes.h"
@@ -281,10 +280,9 @@ void TfrmPre_Venda::Cancelar1Click() {
 void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
   const TPreVenda p = escolhida;
   if (!bConcilia) {
-    TfrmSenha_Supervisor supervisor(this);
-    ShowModal(supervisor);
+    const bool autorizou = TfrmSenha_Supervisor::Autoriza(this).has_value();
     FVenda.Imprime_display_anterior();
-    if (!bSupervisor_autenticado) return;
+    if (!autorizou) return;
     if (MessageBox("Confirma o cancelamento desta pré-venda?", "Atenção", TBotoesMensagem::bmSimNao,
                    TIconeMensagem::imPergunta) != TRespostaMensagem::rmSim)
       return;
@@ -321,8 +319,6 @@ void TfrmPre_Venda::Cancela(const TPreVenda& escolhida, bool tomada) {
     LogPDV("Pré-venda " + p.Codigo + " cancelada");
   }
   if (!bConcilia) LimpaGrade();
-  // The pre-sale's seller was the sale's: the till's own rule again.
-  bIdentificarVendedor = ParametrosCaixa.IDENTIFICA_VENDEDOR;
   BlockInput(false);
 }
 

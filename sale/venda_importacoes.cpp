@@ -71,7 +71,7 @@ void TfrmVenda::Oramento1Click() {
   // A second sale over an open one would mix them.
   if (RecusaSeVendaAberta()) return;
   if (!ConectaRetaguardaPerguntando(Caixa)) return;
-  const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(Caixa.Banco(), this);
+  const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(Caixa.Banco(), Caixa.Ajustes().PermiteDAV, this);
   if (escolhido) ImportaOrcamento(*escolhido);
   DesconectaBaseServidor();
 }

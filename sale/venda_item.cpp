@@ -529,9 +529,7 @@ void TfrmVenda::ed_total_itemKeyPress() {
       if (isenha_desconto == 1 && ItemDigitado.Desconto > 0 &&
           (rDesconto_maximo <= 0 ||
            DescontoAcimaDoMaximo(ItemDigitado.Desconto, ItemDigitado.Preco, rDesconto_maximo))) {
-        TfrmSenha_Supervisor senha(this);
-        ShowModal(senha);
-        if (!bSupervisor_autenticado) return;
+        if (!TfrmSenha_Supervisor::Autoriza(this)) return;
       }
     }
   }

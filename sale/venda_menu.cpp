@@ -182,9 +182,7 @@ void TfrmVenda::FecharCaixa1Click() {
   SobOutraTela([this] {
     // The supervisor who authorises here authorises the whole closing.
     if (bSenha_Fechamento) {
-      TfrmSenha_Supervisor supervisor(this);
-      ShowModal(supervisor);
-      if (!bSupervisor_autenticado) return;
+      if (!TfrmSenha_Supervisor::Autoriza(this)) return;
     }
     MostraFechamento(true, bSenha_Fechamento);
   });
@@ -226,16 +224,12 @@ void TfrmVenda::Minimiza() {
 
 void TfrmVenda::Suprimento1Click() {
   if (Venda.Aberta) return;
-  TfrmSenha_Supervisor supervisor(this);
-  ShowModal(supervisor);
-  if (bSupervisor_autenticado) Tela(Ganchos.Suprimento, "TfrmSuprimento");
+  if (TfrmSenha_Supervisor::Autoriza(this)) Tela(Ganchos.Suprimento, "TfrmSuprimento");
 }
 
 void TfrmVenda::Sangria1Click() {
   if (Venda.Aberta) return;
-  TfrmSenha_Supervisor supervisor(this);
-  ShowModal(supervisor);
-  if (bSupervisor_autenticado) Tela(Ganchos.Sangria, "TfrmSangria");
+  if (TfrmSenha_Supervisor::Autoriza(this)) Tela(Ganchos.Sangria, "TfrmSangria");
 }
 
 void TfrmVenda::rocarOperador1Click() {

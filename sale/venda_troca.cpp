@@ -151,9 +151,8 @@ void Tfrmvenda_troca::Finalizar1Click() {
     return;
   }
   // A voucher is money out of the till: a supervisor authorises it.
-  TfrmSenha_Supervisor supervisor(this);
-  ShowModal(supervisor);
-  if (!bSupervisor_autenticado) return;
+  const std::optional<int> supervisor = TfrmSenha_Supervisor::Autoriza(this);
+  if (!supervisor) return;
   try {
     FVoucher = EmiteVoucherTroca(frmmodulo->Conexao_pdv, FVenda, linhas);
   } catch (const Exception& e) {
@@ -162,7 +161,7 @@ void Tfrmvenda_troca::Finalizar1Click() {
     return;
   }
   const std::string voucher = DescreveVoucher(*FVoucher);
-  LogPDV("Troca da venda " + scod_cupom + " autorizada pelo supervisor " + IntToStr(iCodSuper) + ": " + voucher);
+  LogPDV("Troca da venda " + scod_cupom + " autorizada pelo supervisor " + IntToStr(*supervisor) + ": " + voucher);
   Imprime(*FVoucher, "Troca da venda " + scod_cupom + " concluída.\r" + voucher);
   accept();
 }

@@ -309,7 +309,8 @@ protected:
     ambiente.Usuario(3, "LIA", "333", "1");
     ambiente.Inicia();
   }
-  // The password typed and Enter; the KDialog texts shown meanwhile.
+  // The password typed and Enter; the KDialog texts shown meanwhile and
+  // who authorised kept in `supervisor`.
   bool Autoriza(const QString& senha) {
     recusas.clear();
     ambiente.Formulario = [&](QDialog& form) {
@@ -325,16 +326,18 @@ protected:
     };
     TfrmSenha_Supervisor form(frmPrincipal);
     ShowModal(form);
-    return bSupervisor_autenticado;
+    supervisor = form.Supervisor();
+    return form.Autorizou();
   }
   TAmbiente ambiente;
   std::vector<std::string> recusas;
+  int supervisor = 0;
 };
 
 TEST_F(SupervisorTest, AnActiveSupervisorAuthorises) {
   iCodSuper = 9;
   EXPECT_TRUE(Autoriza("111"));
-  EXPECT_EQ(sSenhaSuper, "111");
+  EXPECT_EQ(supervisor, 1);
   EXPECT_EQ(iCodSuper, 1);  // who authorised, not whoever did before
   EXPECT_TRUE(recusas.empty());
 }
@@ -342,19 +345,27 @@ TEST_F(SupervisorTest, AnActiveSupervisorAuthorises) {
 TEST_F(SupervisorTest, AnInactiveSupervisorOrAnotherUserDoesNot) {
   for (const QString& senha : {QString("222"), QString("333"), QString("' or '1'='1")}) {
     EXPECT_FALSE(Autoriza(senha)) << senha.toStdString();
+    EXPECT_EQ(supervisor, 0) << senha.toStdString();
     EXPECT_EQ(recusas, std::vector<std::string>{"DoriReduru: Acesso não autorizado"});
     EXPECT_TRUE(bSair_campo);
   }
 }
 
+// The form shown again after it authorised: what it said before is gone.
 TEST_F(SupervisorTest, EscapeLeavesWithoutAuthorising) {
-  bSupervisor_autenticado = true;
-  ambiente.Formulario = [](QDialog& form) {
-    Tecla(dynamic_cast<TfrmSenha_Supervisor*>(&form)->ed_senha, Qt::Key_Escape);
-  };
   TfrmSenha_Supervisor form;
+  ambiente.Formulario = [](QDialog& f) {
+    auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&f);
+    Digita(s->ed_senha, "111");
+    Tecla(s->ed_senha, Qt::Key_Return);
+  };
+  ShowModal(form);
+  ASSERT_TRUE(form.Autorizou());
+  ambiente.Formulario = [](QDialog& f) {
+    Tecla(dynamic_cast<TfrmSenha_Supervisor*>(&f)->ed_senha, Qt::Key_Escape);
+  };
   EXPECT_EQ(ShowModal(form), QDialog::Rejected);
-  EXPECT_FALSE(bSupervisor_autenticado);
+  EXPECT_FALSE(form.Autorizou());
   EXPECT_TRUE(bSair_campo);
 }
 

@@ -1317,7 +1317,6 @@ TEST_F(Confirmacao, PrecoDigitadoNoDescontoMaximoDispensaOSupervisor) {
   } casos[] = {{"14,70", 0, "0.30"}, {"14,69", 1, "0.31"}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.Preco);
-    bSupervisor_autenticado = false;
     pedidos = 0;
     const int antes = v.Venda.Itens.Tamanho();
     RegistraAPreco(v, "7891000100103", c.Preco);

@@ -45,6 +45,7 @@ protected:
     retaguarda->Cadastros();
   }
   void TearDown() override {
+    // What a sale screen shown here took from the till's settings.
     bPermite_DAV_ECF = false;
   }
 
@@ -124,7 +125,7 @@ TEST_P(Orcamentos, NumerosDeDAVDadosUmaVez) {
   // A number the back office already holds for a service order is passed over.
   retaguarda->Executa("insert into c000051 (codigo, situacao, dav_atual) values ('0000001', 'FECHADA', '9000000015')");
   for (int vez = 0; vez < 2; ++vez) {
-    TfrmOrcamento_Abrir lista(caixa.Banco());
+    TfrmOrcamento_Abrir lista(caixa.Banco(), false);
     lista.FormShow();
     ASSERT_EQ(lista.grid->rowCount(), 3);
     EXPECT_EQ(lista.grid->item(0, 1)->text().toStdString(), "9000000016");
@@ -492,8 +493,7 @@ TEST_P(Orcamentos, DAVImpressoOndeVaoOsRelatorios) {
     if (!compacto(linha).empty()) pedidas.push_back(compacto(linha));
   EXPECT_EQ(impressas, pedidas);
 
-  // A till whose settings do not allow it: F2 prints nothing.
-  bPermite_DAV_ECF = false;
+  // The list of a till whose settings do not allow it: F2 prints nothing.
   caixa.Mensagens.clear();
   bool visivel = true;
   caixa.Formulario = [&](QDialog& form) {
@@ -504,7 +504,7 @@ TEST_P(Orcamentos, DAVImpressoOndeVaoOsRelatorios) {
     Tecla(lista->grid, Qt::Key_F2);
     Tecla(lista->grid, Qt::Key_Escape);
   };
-  Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
+  EXPECT_FALSE(TfrmOrcamento_Abrir::Executar(caixa.Banco(), false, &v));
   EXPECT_FALSE(visivel);
   EXPECT_TRUE(caixa.Mensagens.empty());
   EXPECT_EQ(retaguarda->Valor("select dav from c000074").AsString(), "9000000017");
