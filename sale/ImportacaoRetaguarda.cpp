@@ -7,7 +7,6 @@
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
 #include "app/CaixaUnico.h"
-#include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/Mesa.h"
@@ -200,7 +199,7 @@ std::string RetaguardaResponde(const TCaixaDaVenda& caixa, const std::string& re
   return "";
 }
 
-bool ConectaRetaguardaPerguntando(const TCaixaDaVenda& caixa,
+bool ConectaRetaguardaPerguntando(const TCaixaDaVenda& caixa, TTelaDaVenda& tela,
                                   const std::function<std::string(const std::string& erro)>& pergunta) {
   const int TENTATIVAS = 10;
   for (int tentativa = 1; tentativa <= TENTATIVAS; ++tentativa) {
@@ -214,11 +213,9 @@ bool ConectaRetaguardaPerguntando(const TCaixaDaVenda& caixa,
     if (tentativa == TENTATIVAS) break;
     const std::string texto =
         pergunta ? pergunta(erro) : std::string("Não foi possível se conectar ao servidor!\rDeseja tentar outra vez?");
-    if (MessageBox(texto, "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) != TRespostaMensagem::rmSim)
-      return false;
+    if (!tela.TentaRetaguardaOutraVez(texto)) return false;
   }
-  MessageBox("Não foi possível se conectar ao servidor!\rVerifique a rede e a retaguarda e tente mais tarde.", "Erro",
-             TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  tela.AvisaRetaguardaFora("Não foi possível se conectar ao servidor!\rVerifique a rede e a retaguarda e tente mais tarde.");
   return false;
 }
 

@@ -42,14 +42,15 @@ using TItemRetaguarda = TItemOrdemServico;
 // (ECaixaEmUso). `caixa`: the till whose back office and number they are.
 std::string RetaguardaResponde(const TCaixaDaVenda& caixa, const std::string& registro, const std::string& documento);
 
-// The same, asking the cashier after each failure whether to try
-// again: `pergunta(erro)` (`erro` the cashier's reason, "A retaguarda não
-// respondeu" or "A retaguarda recusou o pedido"; the driver's in the log)
-// when given, else the plain question (Yes/No, title
-// "Erro", stop icon), on the screen once the step ended; No gives up, and a
-// back office that keeps failing stops asking after a few tries. True when
-// it answered; false, with nothing asked, for a till refused.
-bool ConectaRetaguardaPerguntando(const TCaixaDaVenda& caixa,
+// The same, asking the cashier through `tela` after each failure whether
+// to try again (TentaRetaguardaOutraVez): `pergunta(erro)` (`erro` the
+// cashier's reason, "A retaguarda não respondeu" or "A retaguarda recusou
+// o pedido"; the driver's in the log) when given, else the plain question,
+// once the step ended; No gives up, and a back office that keeps failing
+// stops asking after a few tries, the cashier told it is out
+// (AvisaRetaguardaFora). True when it answered; false, with nothing asked,
+// for a till refused.
+bool ConectaRetaguardaPerguntando(const TCaixaDaVenda& caixa, TTelaDaVenda& tela,
                                   const std::function<std::string(const std::string& erro)>& pergunta = {});
 
 // The question of the pre-sale import, with the connection's reason, which

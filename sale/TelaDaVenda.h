@@ -45,6 +45,11 @@ struct TTelaDaVenda {
   // The back office left a step without an answer: the kitchen poll waits
   // its turn instead of asking again at once.
   virtual void RetaguardaSilenciosa(const std::string& causa) = 0;
+  // The back office did not answer before a list of it opens: whether the
+  // cashier tries again (a yes-or-no box of an error); and, once it kept
+  // failing, the cashier told it is out, in a box the cashier closes.
+  virtual bool TentaRetaguardaOutraVez(const std::string& texto) = 0;
+  virtual void AvisaRetaguardaFora(const std::string& texto) = 0;
   // The authority's status as the last answer gave it (in operation or not).
   virtual void MostraStatusSefaz(bool emOperacao) = 0;
   // The authority refused the status query (AvisaRecusaDaSefaz): the

@@ -8,16 +8,13 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
-#include "app/Dialogos.h"
 #include "app/Posto.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/funcoes.h"
-#include "app/UDialog.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "report/Relatorio.h"
-#include "sale/BloqueioEntrada.h"
 #include "sale/CancelamentoNFCe.h"
 #include "sale/ModuloExterno.h"
 #include "sale/Troca.h"
@@ -168,19 +165,15 @@ void ItensComoVendidos(TConnection& banco, TNFe& nota, const std::string& numero
 
 }  // namespace
 
-bool ReimprimeComprovante(const TCaixaDaVenda& caixa, const std::string& chave, double data,
-                          const std::string& numero) {
+TReimpressao ReimprimeComprovante(const TCaixaDaVenda& caixa, const std::string& chave, double data,
+                                  const std::string& numero) {
   caixa.ConfigurarNFCe();
   TVexoNFe& nfe = caixa.NFCe();
   const TAjustesVenda ajustes = caixa.Ajustes();
   nfe.Configuracoes().Arquivos().PathNFe = ajustes.Parametros.PASTA_XML_COMPROVANTES;
   std::string arquivo = Trim(chave);
   if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(caixa, Trim(chave), data);
-  if (!FileExists(arquivo)) {
-    BlockInput(false);
-    KDialog("Arquivo XML não encontrado\r" + arquivo, "Gerenciador de Arquivos", tdtInfo, false, 0);
-    return false;
-  }
+  if (!FileExists(arquivo)) return {false, arquivo};
   nfe.NotasFiscais().Clear();
   nfe.NotasFiscais().LoadFromFile(arquivo);
   nfe.NotasFiscais()[0]->NFe.Ide.tpEmis = teOffLine;
@@ -189,7 +182,7 @@ bool ReimprimeComprovante(const TCaixaDaVenda& caixa, const std::string& chave, 
   danfe.MostraPreview = false;
   danfe.SetFastFile(Application::Folder() + "Report/DANFeComprovante" + ajustes.TipoDanfe + ".fr3");
   ImprimeDANFE(caixa, danfe, "Reimpressao", "Reimpressão " + numero, numero);
-  return true;
+  return {true, ""};
 }
 
 std::string NumeroDaVenda(const TCaixaDaVenda& caixa, const std::string& numcup) {
@@ -200,12 +193,12 @@ std::string NumeroDaVenda(const TCaixaDaVenda& caixa, const std::string& numcup)
   return q.IsEmpty() ? "" : Zerar(q.FieldByName("numero").AsString(), 6);
 }
 
-bool ReimprimeVenda(const TCaixaDaVenda& caixa, const std::string& numcup) {
+TReimpressao ReimprimeVenda(const TCaixaDaVenda& caixa, const std::string& numcup) {
   const std::string numero = NumeroDaVenda(caixa, numcup);
   TQuery venda(&caixa.Banco(), "select * from cupom where numero = :numero");
   venda.ParamByName("numero").SetString(numero);
   venda.Open();
-  if (venda.IsEmpty()) return false;
+  if (venda.IsEmpty()) return {};
   const int offline = static_cast<int>(venda.FieldByName("offline").AsInteger());
   const std::string chave = Trim(venda.FieldByName("CHAVE_NFCE").AsString());
   const TDateTime data = venda.FieldByName("data").AsDateTime();
@@ -214,13 +207,13 @@ bool ReimprimeVenda(const TCaixaDaVenda& caixa, const std::string& numcup) {
   if (offline == 0) {
     if (Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S" ||
         Trim(venda.FieldByName("NFCE_PROTOCOLO").AsString()).empty())
-      return false;
+      return {};
     caixa.ConfigurarNFCe();
     nfe.Configuracoes().Arquivos().PathNFe = caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
     const std::string arquivo = ArquivoNFCeDaVenda(caixa, chave, data);
     if (!FileExists(arquivo)) {
       RegistraNoLog("Arquivo XML não encontrado\r" + arquivo);
-      return false;
+      return {};
     }
     nfe.NotasFiscais().Clear();
     nfe.NotasFiscais().LoadFromFile(arquivo);
@@ -233,16 +226,16 @@ bool ReimprimeVenda(const TCaixaDaVenda& caixa, const std::string& numcup) {
       throw;
     }
     danfe.ImprimeItens = true;
-    return true;
+    return {true, ""};
   }
   if (offline == 2) {
     // A cancelled receipt is not handed out again.
     if (venda.FieldByName("cancelado").AsInteger() != 0 || Trim(venda.FieldByName("NFCE_CANCELADA").AsString()) == "S")
-      return false;
+      return {};
     return ReimprimeComprovante(caixa, chave, data, numero);
   }
   // Contingency documents are printed from the NFC-e manager.
-  return false;
+  return {};
 }
 
 void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string& codcli) {

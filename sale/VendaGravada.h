@@ -82,12 +82,18 @@ TRelDocumento& DANFEPreparado(const TCaixaDaVenda& caixa, TVexoNFeDANFCEFR& danf
 std::string ImprimeDANFE(const TRelDocumento& documento, const std::string& tipo, const std::string& titulo,
                          const std::string& numero, bool silencioso = false);
 
+// What a reprint came to: printed or not, and a receipt's XML not found
+// (the path tried), which the screen tells the operator.
+struct TReimpressao {
+  bool Impressa = false;
+  std::string XmlNaoEncontrado;
+};
+
 // Prints a receipt sale again from its XML (the file in CHAVE_NFCE, else
 // the receipts folder's file of that key under the sale's date) with the
-// receipt template. A missing file is told to the operator with the path
-// tried ("Arquivo XML não encontrado"); false then.
-bool ReimprimeComprovante(const TCaixaDaVenda& caixa, const std::string& chave, double data,
-                          const std::string& numero);
+// receipt template; not printed when that file is missing.
+TReimpressao ReimprimeComprovante(const TCaixaDaVenda& caixa, const std::string& chave, double data,
+                                  const std::string& numero);
 
 // The copy of a finished sale's document file for the web upload, in the
 // "snd" folder beside the program, with its companion naming the customer.
@@ -96,7 +102,8 @@ void SubirCupomWeb(const std::string& arquivo, bool cancelado, const std::string
 // The number of the most recent sale (the one given, when given), six digits.
 std::string NumeroDaVenda(const TCaixaDaVenda& caixa, const std::string& numcup);
 // A finished sale's document printed again: the sale of that number (empty:
-// the most recent one). False when there is none, or its document is
+// the most recent one). Not printed when there is none, or its document is
 // cancelled, unauthorised, missing or a contingency one (printed from the
-// NFC-e manager).
-bool ReimprimeVenda(const TCaixaDaVenda& caixa, const std::string& numcup);
+// NFC-e manager); only a receipt's missing XML is the operator's to be told,
+// an NFC-e's goes to the log.
+TReimpressao ReimprimeVenda(const TCaixaDaVenda& caixa, const std::string& numcup);

@@ -18,6 +18,7 @@
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
+#include "sale/BloqueioEntrada.h"
 #include "sale/TelaLista.h"
 #include "sale/VendaGravada.h"
 
@@ -180,6 +181,18 @@ bool MostraComprovanteCancelado(const TComprovanteCancelado& cancelamento) {
   return true;
 }
 
+void AvisaXmlNaoEncontrado(const std::string& arquivo) {
+  KDialog("Arquivo XML não encontrado\r" + arquivo, "Gerenciador de Arquivos", tdtInfo, false, 0);
+}
+
+bool MostraReimpressao(const TReimpressao& reimpressao) {
+  if (!reimpressao.XmlNaoEncontrado.empty()) {
+    BlockInput(false);
+    AvisaXmlNaoEncontrado(reimpressao.XmlNaoEncontrado);
+  }
+  return reimpressao.Impressa;
+}
+
 void TfrmNotasComprovantes::btnCancelarClick() {
   const TLinha* atual = LinhaAtual();
   if (!atual) return;
@@ -203,6 +216,6 @@ void TfrmNotasComprovantes::btnImprimirClick() {
     return;
   }
   const int linha = DBGrid1->currentRow();
-  ReimprimeComprovante(FCaixa, l.CHAVE_NFCE, l.DATA, l.NUMERO);
+  MostraReimpressao(ReimprimeComprovante(FCaixa, l.CHAVE_NFCE, l.DATA, l.NUMERO));
   VoltaParaLinha(linha);
 }

@@ -22,6 +22,7 @@ class QTableWidget;
 class TConnection;
 
 struct TComprovanteCancelado;
+struct TReimpressao;
 
 // What a sale's cancellation tells the cashier of the dispensings the fuel
 // database kept charged (LiberaAbastecimentos), in a box the cashier
@@ -30,6 +31,11 @@ void AvisaAbastecimentosPresos(const std::string& aviso);
 // What a receipt's cancellation tells the operator, in the boxes the
 // operator closes; true when the receipt was cancelled now.
 bool MostraComprovanteCancelado(const TComprovanteCancelado& cancelamento);
+// A document's XML the reprint did not find, told with the path tried.
+void AvisaXmlNaoEncontrado(const std::string& arquivo);
+// What a reprint tells the operator (a receipt's XML not found); true when
+// it printed.
+bool MostraReimpressao(const TReimpressao& reimpressao);
 
 class TfrmNotasComprovantes : public QDialog {
 public:

@@ -328,7 +328,7 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   const TLinha l = *atual;
   const int linha = DBGrid1->currentRow();
   if (l.OFFLINE == 2) {
-    ReimprimeComprovante(FCaixa, l.CHAVE_NFCE, l.DATA, l.NUMERO);
+    MostraReimpressao(ReimprimeComprovante(FCaixa, l.CHAVE_NFCE, l.DATA, l.NUMERO));
     VoltaParaLinha(linha);
     return;
   }
@@ -338,7 +338,7 @@ void TfrmNotasconsumidor::btnImprimirClick() {
   std::string arquivo = l.CHAVE_NFCE_OFF;
   if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(FCaixa, l.CHAVE_NFCE, l.DATA);
   if (!FileExists(arquivo)) {
-    KDialog("Arquivo XML não encontrado\r" + arquivo, "Gerenciador de Arquivos", tdtInfo, false, 0);
+    AvisaXmlNaoEncontrado(arquivo);
     return;
   }
   nfe.NotasFiscais().Clear();

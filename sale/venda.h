@@ -519,6 +519,8 @@ private:
   bool Pergunta(const std::string& texto) override;
   bool Desiste(bool cancela) override;
   void RetaguardaSilenciosa(const std::string& causa) override;
+  bool TentaRetaguardaOutraVez(const std::string& texto) override;
+  void AvisaRetaguardaFora(const std::string& texto) override;
   // The line's kitchen ticket printed (it is marked printed by the next
   // read); false when the printer failed (the line waits for the next tick).
   bool ImprimeTicket(const TConsumoCozinha& linha);

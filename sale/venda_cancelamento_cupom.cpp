@@ -311,7 +311,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
 // ============================================================ reprint
 
 bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
-  return ReimprimeVenda(Caixa, numcup);
+  return MostraReimpressao(ReimprimeVenda(Caixa, numcup));
 }
 
 void TfrmVenda::ReimprimirCupom1Click() {

@@ -29,7 +29,7 @@ void TfrmVenda::Menu_osClick() {
   // The entry is there only where service orders are allowed.
   if (!bPermite_OS) return;
   if (RecusaSeVendaAberta()) return;
-  if (!ConectaRetaguardaPerguntando(Caixa, PerguntaConexaoPreVenda)) return;
+  if (!ConectaRetaguardaPerguntando(Caixa, *this, PerguntaConexaoPreVenda)) return;
   std::optional<TOrdemServicoEntregue> ordem;
   if (Ganchos.OrdemServico)
     ordem = Ganchos.OrdemServico();
@@ -70,7 +70,7 @@ void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
 void TfrmVenda::Oramento1Click() {
   // A second sale over an open one would mix them.
   if (RecusaSeVendaAberta()) return;
-  if (!ConectaRetaguardaPerguntando(Caixa)) return;
+  if (!ConectaRetaguardaPerguntando(Caixa, *this)) return;
   const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(Caixa.Banco(), Caixa.Ajustes().PermiteDAV, this);
   if (escolhido) ImportaOrcamento(*escolhido);
   DesconectaBaseServidor();
@@ -94,7 +94,7 @@ void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
 void TfrmVenda::menu_PrevendaClick() {
   if (!bPermite_Prevenda) return;
   if (RecusaSeVendaAberta()) return;
-  if (!ConectaRetaguardaPerguntando(Caixa, PerguntaConexaoPreVenda)) return;
+  if (!ConectaRetaguardaPerguntando(Caixa, *this, PerguntaConexaoPreVenda)) return;
   TfrmPre_Venda fila(*this, this);
   ShowModal(fila);
   if (fila.Concluida()) ImportaPreVenda(*fila.Concluida(), fila.ItensConcluida());

@@ -172,7 +172,7 @@ void TfrmVenda::alterar_num_cupomClick() {
 
 void TfrmVenda::Recebimento1Click() {
   // The receivables read and write as steps of their own connections.
-  if (!ConectaRetaguardaPerguntando(Caixa)) return;
+  if (!ConectaRetaguardaPerguntando(Caixa, *this)) return;
   Tela(Ganchos.ContasReceber, "Tfrmcontasreceber");
   DesconectaBaseServidor();
 }

@@ -82,7 +82,7 @@ void TfrmVenda::Comandas1Click() {
     LogGancho("TFComanda");
     return;
   }
-  if (!ConectaRetaguardaPerguntando(Caixa, PerguntaConexaoPreVenda)) return;
+  if (!ConectaRetaguardaPerguntando(Caixa, *this, PerguntaConexaoPreVenda)) return;
   bLanca_Comanda = false;
   if (const std::optional<TConsumoMesa> consumo = Ganchos.Comandas()) LancaConsumo(*consumo, false);
   DesconectaBaseServidor();

@@ -46,3 +46,11 @@ bool TfrmVenda::Desiste(bool cancela) {
 }
 
 void TfrmVenda::RetaguardaSilenciosa(const std::string& causa) { CozinhaSemRetaguarda(causa); }
+
+bool TfrmVenda::TentaRetaguardaOutraVez(const std::string& texto) {
+  return MessageBox(texto, "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
+}
+
+void TfrmVenda::AvisaRetaguardaFora(const std::string& texto) {
+  MessageBox(texto, "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+}

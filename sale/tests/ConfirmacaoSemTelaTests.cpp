@@ -26,6 +26,7 @@
 #include "sale/DocumentoVenda.h"
 #include "sale/EntradaItem.h"
 #include "sale/FechamentoCupom.h"
+#include "sale/ImportacaoRetaguarda.h"
 #include "sale/OrigemDaVenda.h"
 #include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
@@ -75,6 +76,8 @@ public:
     return DesisteResponde;
   }
   void RetaguardaSilenciosa(const std::string&) override {}
+  bool TentaRetaguardaOutraVez(const std::string& texto) override { return Pergunta(texto); }
+  void AvisaRetaguardaFora(const std::string& texto) override { Avisos.push_back(texto); }
   void MostraStatusSefaz(bool emOperacao) override { Status.push_back(emOperacao); }
   void AvisaSefazOffline(const std::string& texto) override { SefazOffline.push_back(texto); }
   void AvisaVendaNaoGravada(const std::string& causa) override { NaoGravadas.push_back(causa); }
@@ -830,6 +833,30 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
   EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
   EXPECT_TRUE(caixa.Mensagens.empty());
+}
+
+// A back office that does not answer before a list of it opens: the
+// cashier asked through the screen whether to try again, and, after the
+// tenth try, told through it that the back office is out; No gives up at
+// once. No box of the program's own.
+TEST_F(ConfirmacaoSemTela, RetaguardaForaPerguntadaPelaTela) {
+  ASSERT_FALSE(modelo->Caixa.Retaguarda.Onde());
+  const std::string pergunta = "Não foi possível se conectar ao servidor!\rDeseja tentar outra vez?";
+  const std::string fora = "Não foi possível se conectar ao servidor!\rVerifique a rede e a retaguarda e tente mais tarde.";
+  struct TCaso {
+    bool Tenta;
+    std::vector<std::string> Perguntas, Avisos;
+  };
+  for (const TCaso& c : {TCaso{false, {pergunta}, {}}, TCaso{true, std::vector<std::string>(9, pergunta), {fora}}}) {
+    SCOPED_TRACE(c.Tenta);
+    TTelaDeTeste tela;
+    tela.Respostas.assign(9, c.Tenta);
+    EXPECT_FALSE(ConectaRetaguardaPerguntando(modelo->Caixa, tela));
+    EXPECT_EQ(tela.Perguntas, c.Perguntas);
+    EXPECT_EQ(tela.Avisos, c.Avisos);
+  }
+  EXPECT_TRUE(caixa.Mensagens.empty());
+  EXPECT_TRUE(caixa.Dialogos.empty());
 }
 
 }  // namespace

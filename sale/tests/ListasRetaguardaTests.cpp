@@ -200,7 +200,7 @@ TEST(ListaCaixaUnico, OpeningAListTakesTheTillsNumberAgain) {
   if (!loja.Disponivel()) GTEST_SKIP() << "QUORSYS_TEST_MYSQL_SOCKET não definido: sem servidor MariaDB de teste";
   TCaixa caixa;
   PreparaCaixaImportacao(caixa, loja.Retaguarda, loja.Posto, tiPreVenda);
-  IniciaCaixaImportacao(caixa, loja.Posto);
+  TfrmVenda& v = IniciaCaixaImportacao(caixa, loja.Posto);
   ASSERT_TRUE(frmmodulo->Conexao_server.Connected());
   const TConnectionParams base = frmmodulo->Conexao_server.Params();
   frmmodulo->Conexao_server.Close();
@@ -212,7 +212,7 @@ TEST(ListaCaixaUnico, OpeningAListTakesTheTillsNumberAgain) {
   outro.EndSession(q.FieldByName("SESSAO").AsInteger());
   q.Close();
 
-  EXPECT_TRUE(ConectaRetaguardaPerguntando(frmmodulo->CaixaDaVenda()));
+  EXPECT_TRUE(ConectaRetaguardaPerguntando(frmmodulo->CaixaDaVenda(), v));
   EXPECT_THROW(ReservaNumeroCaixa(outro, 1), ECaixaEmUso);
   EXPECT_TRUE(caixa.Mensagens.empty());
   EXPECT_TRUE(caixa.Dialogos.empty());

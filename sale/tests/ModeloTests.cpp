@@ -15,12 +15,14 @@
 #include "app/funcoes.h"
 #include "app/modulo.h"
 #include "fiscal/nfe/VexoNFe.h"
+#include "sale/CancelamentoNFCe.h"
 #include "sale/EntradaItem.h"
 #include "sale/GradeVenda.h"
 #include "sale/RegistrosVenda.h"
 #include "sale/TotaisVenda.h"
 #include "sale/Troca.h"
 #include "sale/UFuncoes.h"
+#include "sale/VendaGravada.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 #include "testing/TestTools.h"
@@ -833,7 +835,7 @@ TEST_F(VendaSemTela, ItemNaImpressoraDoCaixaQueRecebe) {
 // sale has, nor for an NFC-e never authorised.
 TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   ASSERT_EQ(frmVenda, nullptr);
-  EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "999999"));
+  EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "999999").Impressa);
   venda.Numero = venda.NumeroVenda = venda.Contador = "000405";
   TProduto p;
   p.Codigo = "23";
@@ -842,6 +844,36 @@ TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
   GravaVenda(modelo->Caixa, venda);
-  EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "000405"));
-  EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, ""));  // the most recent: the same sale
+  EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "000405").Impressa);
+  EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "").Impressa);  // the most recent: the same sale
+}
+
+// A finished sale whose XML is gone is not printed again: a receipt's
+// reprint hands back the path it tried, for the screen to tell the
+// operator; an authorised NFC-e's only goes to the log.
+TEST_F(VendaSemTela, ReimpressaoSemXml) {
+  venda.Numero = venda.NumeroVenda = venda.Contador = "000406";
+  TProduto p;
+  p.Codigo = "23";
+  p.Nome = "REFRIGERANTE 2L";
+  p.Unidade = "UN";
+  ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
+  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
+  GravaVenda(modelo->Caixa, venda);
+  const std::string chave = "35261200000000000000650010000004061000004061";
+  caixa.Executa("update cupom set chave_nfce = :chave, nfce_protocolo = '135260000000406' where numero = '000406'",
+                {{"chave", chave}});
+  const TDateTime data = caixa.Valor("select data from cupom where numero = '000406'").AsDateTime();
+  struct TCaso {
+    int Offline;
+    bool Avisa;
+  };
+  for (const TCaso c : {TCaso{2, true}, TCaso{0, false}}) {
+    SCOPED_TRACE(c.Offline);
+    caixa.Executa("update cupom set offline = :offline where numero = '000406'", {{"offline", c.Offline}});
+    const TReimpressao r = ReimprimeVenda(modelo->Caixa, "000406");
+    EXPECT_FALSE(r.Impressa);
+    // The receipts' folder, as the reprint looked in it.
+    EXPECT_EQ(r.XmlNaoEncontrado, c.Avisa ? ArquivoNFCeDaVenda(modelo->Caixa, chave, data) : "");
+  }
 }

@@ -99,7 +99,7 @@ TEST_P(RetaguardaMuda, ConnectingIsBoundedAndToldOnceInPortuguese) {
   caixa.Respostas = {TRespostaMensagem::rmNao};
   bool conectou = true;
   const double tempo =
-      Segundos([&] { conectou = ConectaRetaguardaPerguntando(frmmodulo->CaixaDaVenda(), PerguntaConexaoPreVenda); });
+      Segundos([&] { conectou = ConectaRetaguardaPerguntando(frmmodulo->CaixaDaVenda(), *v, PerguntaConexaoPreVenda); });
   EXPECT_FALSE(conectou);
   EXPECT_LT(tempo, LIMITE_CONEXAO);
   if (mudo.muda) EXPECT_GE(mudo.muda->Conexoes(), 1);
