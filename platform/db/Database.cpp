@@ -1004,14 +1004,18 @@ struct TQueryRunner {
     TFirebirdWatch watch(conn);
     if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdBegin(conn);
     std::unique_ptr<soci::statement> prepared = conn.TakePrepared(sql);
-    if (!prepared) {
-      prepared = std::make_unique<soci::statement>(conn.Session());
-      // Prepared first: Firebird describes the parameters money binds by.
-      prepared->alloc();
-      prepared->prepare(sql);
-    }
+    const bool novo = !prepared;
+    if (novo) prepared = std::make_unique<soci::statement>(conn.Session());
     soci::statement& st = *prepared;
     try {
+      // Prepared first: Firebird describes the parameters money binds by. A
+      // prepare that fails (the connection lost) is released below like any
+      // other failure, since the driver frees it in its destructor and raises
+      // there when the free fails too, which would end the program.
+      if (novo) {
+        st.alloc();
+        st.prepare(sql);
+      }
       BindParams(st, names);
       if (!withRows) {
         st.define_and_bind();
