@@ -116,4 +116,16 @@ std::string ReadBinaryFile(const std::string& path) { return ReadFileBytes(path)
 
 void WriteBinaryFile(const std::string& path, const std::string& bytes) { WriteFileBytes(path, bytes); }
 
+std::string PilhasDoProcesso(int pid) {
+  std::string pilhas;
+  const std::string comando = "gdb -p " + std::to_string(pid) +
+                              " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null | grep -E '^(Thread|#)'";
+  if (FILE* gdb = popen(comando.c_str(), "r")) {
+    char linha[1024];
+    while (fgets(linha, sizeof linha, gdb)) pilhas += linha;
+    pclose(gdb);
+  }
+  return pilhas;
+}
+
 }  // namespace fake

@@ -73,6 +73,11 @@ std::string Duracao(std::chrono::milliseconds limite);
 // The last `linhas` lines of a text (a log's tail, for a failure).
 std::string Cauda(const std::string& texto, size_t linhas = 20);
 
+// Where each thread of a process that does not end (or does not do what a
+// test waits for) stands, as gdb shows it (empty where gdb is not
+// installed).
+std::string PilhasDoProcesso(int pid);
+
 // How long `f` took, in seconds.
 double Segundos(const std::function<void()>& f);
 

@@ -30,6 +30,7 @@
 #include "testing/ProxyMySQL.h"
 #include "testing/ServidorFirebird.h"
 #include "testing/ServidorMariaDB.h"
+#include "testing/TestTools.h"
 
 namespace {
 
@@ -669,13 +670,25 @@ protected:
           EXPECT_EQ(waitpid(dono_, nullptr, WNOHANG), 0) << LeArquivoTexto(dono.Pasta + "saida.txt");
           return ((sessao = SessaoDoNumero()) != 0 && VezesDoNumero() >= 2) || ::testing::Test::HasFailure();
         },
-        "o caixa iniciado reservar o número 001 e renovar a reserva", [&] { return LogDoDono(); });
+        "o caixa iniciado reservar o número 001 e renovar a reserva", [&] { return EstadoDoDono(); });
     return sessao;
   }
   void ParaODono() { ASSERT_EQ(kill(dono_, SIGSTOP), 0); }
   void ContinuaODono() { ASSERT_EQ(kill(dono_, SIGCONT), 0); }
   bool DonoRodando() { return waitpid(dono_, nullptr, WNOHANG) == 0; }
   std::string LogDoDono() { return LeArquivoTexto(dono.Pasta + "logPDV.txt"); }
+  // What the holder did, for a wait on it that failed: its log, its output,
+  // and whether it still runs and where each of its threads stands, or how
+  // it ended.
+  std::string EstadoDoDono() {
+    int estado = 0;
+    const pid_t fim = waitpid(dono_, &estado, WNOHANG);
+    std::string texto = LogDoDono() + "\nsaída do caixa:\n" + LeArquivoTexto(dono.Pasta + "saida.txt");
+    if (fim == 0) return texto + "\nainda rodando; onde estava:\n" + fake::PilhasDoProcesso(dono_);
+    if (fim == dono_ && WIFSIGNALED(estado)) return texto + "\nterminou pelo sinal " + IntToStr(WTERMSIG(estado));
+    if (fim == dono_) return texto + "\nterminou com o status " + IntToStr(WEXITSTATUS(estado));
+    return texto + "\nnão é mais filho deste teste";
+  }
   // Another till with the same number started here (its own TempoLimite:
   // `tempoLimite` seconds), its messages captured.
   void IniciaClone(TAmbiente& clone, std::vector<std::string>& dialogos, int tempoLimite) {
@@ -779,7 +792,7 @@ TEST_P(CaixaParado, ODonoAcordadoDepoisDePerderONumeroParaComAMensagem) {
   ContinuaODono();
   const Relogio::time_point acordado = Relogio::now();
   fake::EsperaAte([&] { return LogDoDono().find(EM_USO) != std::string::npos; },
-                  "o caixa acordado dizer que o número é de outro caixa", [&] { return LogDoDono(); });
+                  "o caixa acordado dizer que o número é de outro caixa", [&] { return EstadoDoDono(); });
   const double parou = SegundosDesde(acordado);
   EXPECT_NE(LogDoDono().find("número tomado pela sessão"), std::string::npos) << LogDoDono();
   EXPECT_EQ(SessaoDoNumero(), novo);
@@ -816,7 +829,7 @@ TEST_P(ServidorReiniciado, ODonoTemONumeroDeVoltaEUmCloneEhRecusado) {
   double deVolta = -1;
   if (GetParam().Segundos > 0) {
     fake::EsperaAte([&] { return SessaoDoNumero() != 0; }, "o caixa reservar de novo o seu número",
-                    [&] { return LogDoDono(); });
+                    [&] { return EstadoDoDono(); });
     deVolta = SegundosDesde(volta);
     std::this_thread::sleep_for(std::chrono::seconds(GetParam().Segundos) - (Relogio::now() - volta));
   }

@@ -43,6 +43,7 @@
 #include "sale/venda.h"
 #include "testing/Programas.h"
 #include "testing/ServidorFirebird.h"
+#include "testing/TestTools.h"
 
 extern char** environ;
 
@@ -795,24 +796,6 @@ bool TProgramaFilho::Escreve(const std::string& texto) {
   return FEntrada >= 0 && write(FEntrada, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size());
 }
 
-namespace {
-
-// Where each thread of a process that does not end stands, as gdb shows
-// it (empty where gdb is not installed).
-std::string PilhasDoProcesso(pid_t pid) {
-  std::string pilhas;
-  const std::string comando = "gdb -p " + std::to_string(pid) +
-                              " -batch -nx -ex 'thread apply all bt 30' 2>/dev/null | grep -E '^(Thread|#)'";
-  if (FILE* gdb = popen(comando.c_str(), "r")) {
-    char linha[1024];
-    while (fgets(linha, sizeof linha, gdb)) pilhas += linha;
-    pclose(gdb);
-  }
-  return pilhas;
-}
-
-}  // namespace
-
 int TProgramaFilho::Espera(std::string& resto) {
   if (FEntrada >= 0) close(FEntrada);
   FEntrada = -1;
@@ -827,7 +810,7 @@ int TProgramaFilho::Espera(std::string& resto) {
     if (resta <= 0 || poll(&fd, 1, static_cast<int>(resta)) == 0) {
       ADD_FAILURE() << "o programa filho não terminou em " << ESPERA_MAXIMA_MS / 1000 << " s; escreveu:\n"
                     << resto << "\nonde estava:\n"
-                    << PilhasDoProcesso(FPid);
+                    << fake::PilhasDoProcesso(FPid);
       Mata(SIGKILL);
       return -3;
     }
