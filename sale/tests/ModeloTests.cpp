@@ -277,6 +277,17 @@ protected:
                   {{"n", numero}});
     return caixa.Banco();
   }
+  // A finished sale of that number: one soft drink, paid.
+  void GravaVendaDeUmItem(const std::string& numero) {
+    venda.Numero = venda.NumeroVenda = venda.Contador = numero;
+    TProduto p;
+    p.Codigo = "23";
+    p.Nome = "REFRIGERANTE 2L";
+    p.Unidade = "UN";
+    ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
+    venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
+    GravaVenda(modelo->Caixa, venda);
+  }
   // What the test expects of a case: the sums of the live items.
   struct TEsperado {
     double vProd = 0, vDesc = 0, Pago = 0;
@@ -836,14 +847,7 @@ TEST_F(VendaSemTela, ItemNaImpressoraDoCaixaQueRecebe) {
 TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
   ASSERT_EQ(frmVenda, nullptr);
   EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "999999").Impressa);
-  venda.Numero = venda.NumeroVenda = venda.Contador = "000405";
-  TProduto p;
-  p.Codigo = "23";
-  p.Nome = "REFRIGERANTE 2L";
-  p.Unidade = "UN";
-  ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
-  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
-  GravaVenda(modelo->Caixa, venda);
+  ASSERT_NO_FATAL_FAILURE(GravaVendaDeUmItem("000405"));
   EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "000405").Impressa);
   EXPECT_FALSE(ReimprimeVenda(modelo->Caixa, "").Impressa);  // the most recent: the same sale
 }
@@ -852,14 +856,7 @@ TEST_F(VendaSemTela, ReimpressaoSemVendaOuSemAutorizacao) {
 // reprint hands back the path it tried, for the screen to tell the
 // operator; an authorised NFC-e's only goes to the log.
 TEST_F(VendaSemTela, ReimpressaoSemXml) {
-  venda.Numero = venda.NumeroVenda = venda.Contador = "000406";
-  TProduto p;
-  p.Codigo = "23";
-  p.Nome = "REFRIGERANTE 2L";
-  p.Unidade = "UN";
-  ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
-  venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(4.75);
-  GravaVenda(modelo->Caixa, venda);
+  ASSERT_NO_FATAL_FAILURE(GravaVendaDeUmItem("000406"));
   const std::string chave = "35261200000000000000650010000004061000004061";
   caixa.Executa("update cupom set chave_nfce = :chave, nfce_protocolo = '135260000000406' where numero = '000406'",
                 {{"chave", chave}});
