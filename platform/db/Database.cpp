@@ -1009,7 +1009,7 @@ struct TQueryRunner {
     soci::statement& st = *prepared;
     try {
       // Prepared first: Firebird describes the parameters money binds by. A
-      // prepare that fails (the connection lost) is released below like any
+      // prepare that fails (the connection lost) is freed below like any
       // other failure, since the driver frees it in its destructor and raises
       // there when the free fails too, which would end the program.
       if (novo) {
@@ -1026,9 +1026,16 @@ struct TQueryRunner {
       } else {
         FetchDynamic(st);
       }
+      // Freed here, where a free that fails is this statement's failure:
+      // the connection can be lost, or cut by the watch, right after the
+      // answer came.
+      if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdFree(st);
     } catch (const std::exception&) {
-      // One that failed is not kept.
-      if (conn.Dialect() == TSqlDialect::sdFirebird) FirebirdRelease(st);
+      // One that failed is not kept; its own failure is the one to report.
+      if (conn.Dialect() == TSqlDialect::sdFirebird) try {
+          FirebirdFree(st);
+        } catch (const std::exception&) {
+        }
       throw;
     }
     // Kept for the next run, without this run's values and row.

@@ -201,10 +201,12 @@ void FirebirdEndLimbo(TConnection& c, const std::string& xid, bool commit) {
   }
 }
 
-__attribute__((no_sanitize("vptr"))) void FirebirdRelease(soci::statement& st) {
+__attribute__((no_sanitize("vptr"))) void FirebirdFree(soci::statement& st) {
   auto* be = static_cast<soci::firebird_statement_backend*>(st.get_backend());
   ISC_STATUS_ARRAY status{};
-  if (be && be->stmtp_ && isc_dsql_free_statement(status, &be->stmtp_, DSQL_drop)) be->stmtp_ = 0;
+  if (!be || !be->stmtp_ || !isc_dsql_free_statement(status, &be->stmtp_, DSQL_drop)) return;
+  be->stmtp_ = 0;
+  Raise(status);
 }
 
 void FirebirdForget(soci::session& s) {

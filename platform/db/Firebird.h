@@ -46,10 +46,11 @@ int64_t FirebirdLimbo(TConnection& c, const std::string& xid);
 // or not.
 void FirebirdEndLimbo(TConnection& c, const std::string& xid, bool commit);
 
-// A statement whose call failed freed now, or let go of when its
-// attachment is gone, so that its destructor (which frees it, and cannot
-// fail) has nothing left to do.
-void FirebirdRelease(soci::statement& st);
+// A statement freed now, so that its destructor (which frees it, and
+// cannot fail) has nothing left to do: the handle is let go of even when
+// the free fails (its attachment gone, or cut by TFirebirdWatch once the
+// statement had its answer), and that failure raised.
+void FirebirdFree(soci::statement& st);
 
 // A session whose server is gone, or that is closed, made safe to destroy:
 // its attachment cut on this side, then its transaction handle let go, so

@@ -5,7 +5,8 @@
 // another session is ended on request; a row another connection holds is
 // waited for the lock wait only; a statement past the time the server has
 // to answer is cut off and its connection dropped; a session whose detach
-// fails is closed and the program goes on; connecting to a server
+// fails is closed, and a statement whose free fails fails as not answered,
+// and the program goes on; connecting to a server
 // that takes the connection and never answers gives up after the
 // connection's time-out, as does connecting to a Firebird server that does
 // not answer at any point of the connection.
@@ -24,6 +25,7 @@
 #include "Falhas.h"
 #include "ItensNoServidor.h"
 #include "platform/db/Database.h"
+#include "platform/db/Firebird.h"
 #include "testing/Programas.h"
 #include "testing/ProxyFirebird.h"
 #include "testing/ServidorFirebird.h"
@@ -262,6 +264,46 @@ TEST_F(FirebirdTest, ASessionWhoseDetachFailsIsClosedAndTheProgramGoesOn) {
   ISC_STATUS_ARRAY status{};
   ASSERT_EQ(isc_detach_database(status, &anexo), 0);
   outra.Close();
+  EXPECT_FALSE(outra.Connected());
+  outra.Open(parametros);
+  Muda(outra, "b");
+  EXPECT_EQ(Nome(conn), "b");
+}
+
+// The driver frees a statement in its destructor too, and a free that
+// fails there ended the program: a statement that had its answer, its
+// attachment cut right after (the connection lost, or cut by the watch on
+// the time the server has to answer). Freed first, the free's failure is
+// the statement's, as a server that did not answer; the statement then
+// goes and the program goes on.
+TEST_F(FirebirdTest, AStatementWhoseAttachmentIsCutAfterItsAnswerFailsAsNotAnsweredAndTheProgramGoesOn) {
+  TConnection outra;
+  outra.Open(parametros);
+  std::string texto;
+  {
+    soci::statement st(outra.Session());
+    std::string nome;
+    st.alloc();
+    st.prepare("select nome from itens where codigo = 1");
+    st.exchange(soci::into(nome));
+    st.define_and_bind();
+    ASSERT_TRUE(st.execute(true));
+    EXPECT_EQ(nome, "a");
+    isc_db_handle anexo = Anexo(outra);
+    ISC_STATUS_ARRAY status{};
+    fb_cancel_operation(status, &anexo, fb_cancel_abort);
+    EXPECT_EQ(Falha(
+                  [&] {
+                    try {
+                      FirebirdFree(st);
+                    } catch (const std::exception& e) {
+                      throw outra.Failed(e);
+                    }
+                  },
+                  &texto),
+              TDbFailure::dfNoAnswer)
+        << texto;
+  }
   EXPECT_FALSE(outra.Connected());
   outra.Open(parametros);
   Muda(outra, "b");
