@@ -381,21 +381,28 @@ protected:
 // next opening of the back office.
 TEST_F(CaixaUnicoServidorProprio, OServidorReiniciadoNaoTemMaisASessaoDoNumero) {
   ambiente.Inicia();
-  const int64_t anterior = SessaoDoNumero(banco->Raiz, banco->Nome);
-  ASSERT_NE(anterior, 0);
-
-  servidor->Mata();
-  servidor->Inicia();
-  // Another client of the server started again, on the session number
-  // that held the till's.
-  TConnectionParams base = banco->Raiz.Params();
+  const TConnectionParams base = banco->Raiz.Params();
   std::vector<std::unique_ptr<TConnection>> clientes;
   TConnection* outro = nullptr;
-  for (int i = 0; i < 200 && !outro; ++i) {
-    clientes.push_back(std::make_unique<TConnection>());
-    clientes.back()->Open(base);
-    if (clientes.back()->SessionId() == anterior) outro = clientes.back().get();
-    if (clientes.back()->SessionId() > anterior) break;
+  int64_t anterior = 0;
+  // Another client of the server started again, on the session number
+  // that held the till's. The server's ids start over, and the till's
+  // renewal connects again by itself meanwhile, as the server's own start
+  // does: when one of those takes that number first, the server is
+  // started again, once the till holds its number on it.
+  for (int vez = 0; vez < 5 && !outro; ++vez) {
+    if (vez > 0) banco->Raiz.Open(base);
+    fake::EsperaAte([&] { return (anterior = SessaoDoNumero(banco->Raiz, banco->Nome)) != 0; },
+                    "o caixa ter o seu número numa sessão do servidor");
+    servidor->Mata();
+    servidor->Inicia();
+    clientes.clear();
+    for (int i = 0; i < 200 && !outro; ++i) {
+      clientes.push_back(std::make_unique<TConnection>());
+      clientes.back()->Open(base);
+      if (clientes.back()->SessionId() == anterior) outro = clientes.back().get();
+      if (clientes.back()->SessionId() > anterior) break;
+    }
   }
   ASSERT_NE(outro, nullptr) << "sessão " << anterior << " não reaparece no servidor reiniciado";
 
