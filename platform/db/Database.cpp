@@ -331,7 +331,9 @@ void TConnection::Open(const TConnectionParams& params) {
       const bool server = params.Dialect == TSqlDialect::sdFirebird && !params.Server.empty();
       TFirebirdConnectWatch watch(server ? params.ConnectTimeout : 0);
       try {
-        return std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
+        auto made = std::make_unique<soci::session>(Factory(params.Dialect), ConnectString(params));
+        if (server) FirebirdKeepSockets(*made, watch);
+        return made;
       } catch (const std::exception& e) {
         if (!watch.Expired()) throw;
         const int seconds = params.ConnectTimeout;

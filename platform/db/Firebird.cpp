@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -61,6 +62,26 @@ bool TakeForgotten(isc_db_handle* db) {
   return forgotten.erase(db) > 0;
 }
 
+// The sockets of the sessions of a server, by the address of the session's
+// attachment handle, from the attach until FirebirdForget.
+std::mutex socketsMutex;
+std::unordered_map<isc_db_handle*, TFirebirdConnectWatch::TSockets> sessionSockets;
+
+TFirebirdConnectWatch::TSockets SessionSockets(isc_db_handle* db) {
+  std::lock_guard lock(socketsMutex);
+  const auto found = sessionSockets.find(db);
+  return found == sessionSockets.end() ? TFirebirdConnectWatch::TSockets{} : found->second;
+}
+
+// Each socket that is still the one noted (its number not taken by another
+// since) shut down, not closed: a call of the client library that uses it
+// on another thread returns with a network error, and its number stays the
+// library's until the library closes it itself.
+void ShutDown(const TFirebirdConnectWatch::TSockets& sockets) {
+  for (const auto& [socket, inode] : sockets)
+    if (struct stat st{}; ::fstat(socket, &st) == 0 && st.st_ino == inode) ::shutdown(socket, SHUT_RDWR);
+}
+
 }  // namespace
 
 // SOCI's session detaches in its destructor and raises when the detach
@@ -96,20 +117,19 @@ extern "C" int connect(int socket, const sockaddr* address, socklen_t length) {
 }
 
 TFirebirdConnectWatch::TFirebirdConnectWatch(int seconds) {
-  if (seconds <= 0) return;
   connectWatch = this;
+  if (seconds <= 0) return;
   FThread = std::thread([this, seconds] {
     std::unique_lock lock(FMutex);
     if (FDone.wait_for(lock, std::chrono::seconds(seconds), [this] { return FOver; })) return;
     FExpired = true;
-    for (const auto& [socket, inode] : FSockets)
-      if (struct stat st{}; ::fstat(socket, &st) == 0 && st.st_ino == inode) ::shutdown(socket, SHUT_RDWR);
+    ShutDown(FSockets);
   });
 }
 
 TFirebirdConnectWatch::~TFirebirdConnectWatch() {
-  if (!FThread.joinable()) return;
   connectWatch = nullptr;
+  if (!FThread.joinable()) return;
   {
     std::lock_guard lock(FMutex);
     FOver = true;
@@ -129,6 +149,16 @@ bool TFirebirdConnectWatch::Watch(int socket) {
   struct stat st{};
   if (::fstat(socket, &st) == 0) FSockets.emplace_back(socket, st.st_ino);
   return true;
+}
+
+TFirebirdConnectWatch::TSockets TFirebirdConnectWatch::Sockets() {
+  std::lock_guard lock(FMutex);
+  return FSockets;
+}
+
+void FirebirdKeepSockets(soci::session& s, TFirebirdConnectWatch& watch) {
+  std::lock_guard lock(socketsMutex);
+  sessionSockets[Attachment(s)] = watch.Sockets();
 }
 
 std::string FirebirdStatusText(const ISC_STATUS* status) {
@@ -216,6 +246,10 @@ void FirebirdForget(soci::session& s) {
   // too, which the server is to keep.
   fb_cancel_operation(status, Attachment(s), fb_cancel_abort);
   MarkForgotten(Attachment(s));
+  {
+    std::lock_guard lock(socketsMutex);
+    sessionSockets.erase(Attachment(s));
+  }
   if (isc_tr_handle& tr = Transaction(s)) {
     fb_disconnect_transaction(status, &tr);
     tr = 0;
@@ -226,9 +260,15 @@ TFirebirdWatch::TFirebirdWatch(TConnection& c) {
   const int seconds = c.Params().AnswerTimeout;
   if (c.Dialect() != TSqlDialect::sdFirebird || seconds <= 0 || !c.Connected()) return;
   isc_db_handle* db = Attachment(c.Session());
-  FThread = std::thread([this, db, seconds] {
+  // A server's session is cut by its sockets: the client library's abort
+  // closes the socket, and a call on this connection's thread that was about
+  // to wait on it then waited on whatever took its number next, for ever.
+  // Shut down, the socket wakes the call, and the library closes it when
+  // the connection is forgotten, on its own thread.
+  FThread = std::thread([this, db, seconds, sockets = SessionSockets(db)] {
     std::unique_lock lock(FMutex);
     if (FDone.wait_for(lock, std::chrono::seconds(seconds), [this] { return FOver; })) return;
+    if (!sockets.empty()) return ShutDown(sockets);
     ISC_STATUS_ARRAY status{};
     fb_cancel_operation(status, db, fb_cancel_abort);
   });

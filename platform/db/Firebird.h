@@ -64,13 +64,15 @@ void FirebirdForget(soci::session& s);
 // as long as its system lets it: minutes for the connection to a machine
 // that is off or out of reach, and for ever for an answer once it is
 // connected (its first answer has a limit of minutes of its own). While
-// one of these lives, an attach made on this thread is given `seconds` in
-// all: past that, the sockets it opened are shut down, and any it opens
-// after fails at once, so that the attach returns failed with a network
-// error (which Failed takes for a server that did not answer). Nothing is
-// watched for 0 seconds.
+// one of these lives, the sockets an attach made on this thread connects
+// are noted (FirebirdKeepSockets hands them to its session), and the
+// attach is given `seconds` in all: past that, those sockets are shut
+// down, and any it opens after fails at once, so that the attach returns
+// failed with a network error (which Failed takes for a server that did
+// not answer). No time limit for 0 seconds.
 class TFirebirdConnectWatch {
 public:
+  using TSockets = std::vector<std::pair<int, ino_t>>;
   explicit TFirebirdConnectWatch(int seconds);
   ~TFirebirdConnectWatch();
   TFirebirdConnectWatch(const TFirebirdConnectWatch&) = delete;
@@ -80,22 +82,29 @@ public:
   // A socket the attach connects, watched from now; false once the time ran
   // out (it is not to be connected).
   bool Watch(int socket);
+  // The sockets the attach connected so far.
+  TSockets Sockets();
 
 private:
   std::mutex FMutex;
   std::condition_variable FDone;
   // The sockets, each with its inode: a number the attach closed may be
   // another thread's socket by the time the watch looks.
-  std::vector<std::pair<int, ino_t>> FSockets;
+  TSockets FSockets;
   bool FOver = false, FExpired = false;
   std::thread FThread;
 };
 
+// The sockets the attach `watch` watched, noted as those of the session it
+// made: TFirebirdWatch cuts a call on them.
+void FirebirdKeepSockets(soci::session& s, TFirebirdConnectWatch& watch);
+
 // Firebird 3 has no statement time-out: while a watch lives, a call on the
-// connection that goes past its AnswerTimeout has its attachment aborted on
-// this side, so that the call returns with the connection shut down (which
-// Failed takes for a server that did not answer). No watch without a
-// time-out or on another database.
+// connection that goes past its AnswerTimeout is cut off on this side, so
+// that it returns with a network error or the attachment shut down (which
+// Failed takes for a server that did not answer): the sockets of a
+// server's session shut down, an embedded one's attachment aborted. No
+// watch without a time-out or on another database.
 class TFirebirdWatch {
 public:
   explicit TFirebirdWatch(TConnection& c);

@@ -9,15 +9,22 @@
 // and the program goes on; connecting to a server
 // that takes the connection and never answers gives up after the
 // connection's time-out, as does connecting to a Firebird server that does
-// not answer at any point of the connection.
+// not answer at any point of the connection; a call to a server that the
+// watch cuts right before it waits for the answer fails as not answered.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <soci/firebird/soci-firebird.h>
 #include <soci/soci.h>
@@ -31,6 +38,42 @@
 #include "testing/ServidorFirebird.h"
 #include "testing/ServidorLento.h"
 #include "testing/TestTools.h"
+
+namespace {
+
+// What became of the socket a held wait was about to wait on.
+enum class TSoquete { NaoRetida, Desligado, Fechado, NaoCortado };
+
+// The first wait of one thread for a single socket (the client library's
+// wait for its server's answer) held until the call is cut: its socket shut
+// down, or closed. Set to the thread; read once it was held.
+std::atomic<std::thread::id> linhaRetida{};
+std::atomic<TSoquete> soqueteRetido{TSoquete::NaoRetida};
+
+using TPoll = int (*)(pollfd*, nfds_t, int);
+
+TSoquete CorteDe(TPoll proximo, int soquete) {
+  const auto limite = std::chrono::steady_clock::now() + fake::kEsperaMaxima;
+  while (std::chrono::steady_clock::now() < limite) {
+    if (fcntl(soquete, F_GETFD) == -1) return TSoquete::Fechado;
+    pollfd olha{soquete, POLLIN, 0};
+    if (proximo(&olha, 1, 0) > 0 && (olha.revents & POLLHUP)) return TSoquete::Desligado;
+    usleep(10000);
+  }
+  return TSoquete::NaoCortado;
+}
+
+}  // namespace
+
+// The client library waits for its server through this one; every other
+// wait passes through unchanged.
+extern "C" int poll(pollfd* fds, nfds_t n, int timeout) {
+  static const auto proximo = reinterpret_cast<TPoll>(dlsym(RTLD_NEXT, "poll"));
+  std::thread::id esta = std::this_thread::get_id();
+  if (n == 1 && linhaRetida.compare_exchange_strong(esta, std::thread::id{}))
+    soqueteRetido = CorteDe(proximo, fds[0].fd);
+  return proximo(fds, n, timeout);
+}
 
 namespace {
 
@@ -380,6 +423,45 @@ TEST(FirebirdServidor, ConnectingToAServerThatDoesNotAnswerIsGivenUpWithinTheCon
     conn.Open(p);
     EXPECT_TRUE(conn.Connected());
   }
+}
+
+// The watch on the time the server has to answer cut a call off by
+// aborting its attachment, which closes the attachment's socket: a call
+// about to wait on that socket then waited on whatever took its number
+// next, for ever (a till stuck at its end, its number's renewal waiting
+// there). Held right before its wait until the watch has cut it, the call
+// still waits on its own socket, and fails as not answered.
+TEST(FirebirdServidor, ACallCutByTheWatchRightBeforeItWaitsForTheAnswerFailsAsNotAnswered) {
+  fake::ServidorFirebird& servidor = fake::ServidorFirebirdDoPrograma();
+  fake::ProxyFirebird proxy(servidor.Porta());
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdFirebird;
+  static int bases = 0;
+  p.Database = servidor.CriaBase("corte-" + std::to_string(++bases) + ".fdb");
+  p.UserName = servidor.Usuario();
+  p.Password = servidor.Senha();
+  p.Server = proxy.Servidor();
+  p.AnswerTimeout = 1;
+  TConnection conn;
+  conn.Open(p);
+  proxy.Para();
+  linhaRetida = std::this_thread::get_id();
+  std::string texto;
+  EXPECT_EQ(Falha(
+                [&] {
+                  TQuery q(&conn, "select current_connection from rdb$database");
+                  q.Open();
+                },
+                &texto),
+            TDbFailure::dfNoAnswer)
+      << texto;
+  linhaRetida = std::thread::id{};
+  EXPECT_EQ(soqueteRetido, TSoquete::Desligado)
+      << "1: a espera não foi retida; 2: o soquete foi fechado sob a chamada; 3: a chamada não foi cortada";
+  EXPECT_FALSE(conn.Connected());
+  proxy.Continua();
+  conn.Open(p);
+  EXPECT_TRUE(conn.Connected());
 }
 
 }  // namespace
