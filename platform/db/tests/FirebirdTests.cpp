@@ -373,6 +373,18 @@ TEST(FirebirdMudo, ConnectingToAServerThatNeverAnswersGivesUpAfterTheConnectTime
   EXPECT_FALSE(c.Connected());
 }
 
+// A new database of the program's Firebird server, reached directly.
+TConnectionParams BaseNoServidor(const fake::ServidorFirebird& servidor, const std::string& nome) {
+  static int bases = 0;
+  TConnectionParams p;
+  p.Dialect = TSqlDialect::sdFirebird;
+  p.Server = servidor.Servidor();
+  p.Database = servidor.CriaBase(nome + "-" + std::to_string(++bases) + ".fdb");
+  p.UserName = servidor.Usuario();
+  p.Password = servidor.Senha();
+  return p;
+}
+
 // A Firebird server that does not answer at some point of a connection:
 // stopped (the system takes the connection, the server says nothing), out
 // of reach (the connection is never taken: a machine off), silent once it
@@ -383,12 +395,7 @@ TEST(FirebirdServidor, ConnectingToAServerThatDoesNotAnswerIsGivenUpWithinTheCon
   fake::ServidorFirebird& servidor = fake::ServidorFirebirdDoPrograma();
   fake::ProxyFirebird proxy(servidor.Porta());
   fake::PortaSurda surda;
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdFirebird;
-  static int bases = 0;
-  p.Database = servidor.CriaBase("conecta-" + std::to_string(++bases) + ".fdb");
-  p.UserName = servidor.Usuario();
-  p.Password = servidor.Senha();
+  TConnectionParams p = BaseNoServidor(servidor, "conecta");
   p.ConnectTimeout = 1;
   struct TCaso {
     const char* Nome;
@@ -434,12 +441,7 @@ TEST(FirebirdServidor, ConnectingToAServerThatDoesNotAnswerIsGivenUpWithinTheCon
 TEST(FirebirdServidor, ACallCutByTheWatchRightBeforeItWaitsForTheAnswerFailsAsNotAnswered) {
   fake::ServidorFirebird& servidor = fake::ServidorFirebirdDoPrograma();
   fake::ProxyFirebird proxy(servidor.Porta());
-  TConnectionParams p;
-  p.Dialect = TSqlDialect::sdFirebird;
-  static int bases = 0;
-  p.Database = servidor.CriaBase("corte-" + std::to_string(++bases) + ".fdb");
-  p.UserName = servidor.Usuario();
-  p.Password = servidor.Senha();
+  TConnectionParams p = BaseNoServidor(servidor, "corte");
   p.Server = proxy.Servidor();
   p.AnswerTimeout = 1;
   TConnection conn;
