@@ -1,5 +1,7 @@
 #include "app/CaixaDaVenda.h"
 
+#include "app/ArquivoLog.h"
+#include "app/CaixaUnico.h"
 #include "app/TiposPagamento.h"
 
 namespace {
@@ -72,4 +74,17 @@ std::vector<TFormaPgto> FormasMostradas(const std::array<TStringList, TIPOS_PAGA
       if (!oculta) mostradas.push_back({nome, 0, 0, static_cast<int>(mostradas.size()) + 1, DadosDoTipo(tipo).Caixa});
     }
   return mostradas;
+}
+
+std::string TCaixaDaVenda::RecusaDoNumero() const {
+  try {
+    Retaguarda.ConfereNumero();
+    return {};
+  } catch (const ECaixaEmUso& e) {
+    RegistraNoLog("Venda parada: o número deste caixa foi tomado por outro caixa (" + std::string(e.what()) + ").");
+    return "O NÚMERO DESTE CAIXA ESTÁ EM USO EM OUTRO COMPUTADOR! O CAIXA SERÁ FINALIZADO.";
+  } catch (const ENumeroNaoConfirmado& e) {
+    RegistraNoLog("Venda parada: " + std::string(e.what()) + ".");
+    return "A RETAGUARDA NÃO CONFIRMOU O NÚMERO DESTE CAIXA! TENTE NOVAMENTE.";
+  }
 }

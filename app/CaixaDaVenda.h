@@ -130,6 +130,9 @@ struct TRetaguardaCaixa {
   TConnection* Conexao = nullptr;
   std::function<std::optional<TConnectionParams>()> Onde = [] { return std::optional<TConnectionParams>(); };
   std::function<void()> Abre = [] {};
+  // The till's number proven held on it (ConfereNumeroCaixa,
+  // app/CaixaUnico.h), raising why not; a till built apart holds none.
+  std::function<void()> ConfereNumero = [] {};
 };
 
 // The contingency window of the till's NFC-e, which lives as long as the
@@ -175,6 +178,12 @@ public:
   int NumeroPedidoModulo() const { return NumeroPedidoDoCaixa(FBanco, Ajustes().Caixa); }
   int NumeroBatidosModulo() const { return NumeroBatidosDoCaixa(FBanco, Ajustes().Caixa); }
   std::string NomeDoUsuario(int codigo) const { return ::NomeDoUsuario(FBanco, codigo); }
+
+  // Before a sale opens, takes a document of the back office, is issued,
+  // printed or recorded: empty when the till's number is proven held,
+  // otherwise what the cashier is told (the real cause logged). A number
+  // another till took stops the till from the screen's thread.
+  std::string RecusaDoNumero() const;
 
   TRetaguardaCaixa Retaguarda;
   // The till's contingency window, shared by the copies of the till: the

@@ -27,24 +27,34 @@ using std::chrono::milliseconds;
 
 std::string NumeroCaixa(int caixa) { return Zerar(IntToStr(caixa), 3); }
 
-// The holder renews its hold this often, whatever its TempoLimite: a till
-// that watches it sees it renewed well within any bound.
-constexpr milliseconds kRenovacao{500};
 // A look at the holder while a till watches it.
 constexpr milliseconds kOlhada{100};
-// How long a holder whose session the server no longer has (its program
-// ended, or the server started again, however long ago) is given, from
-// the first look at it, to come back on a new one and renew, as a living
-// holder does within a renewal or two.
+// How long a holder whose session went with a server started again
+// (however long ago) is given, from the first look at it, to come back on a
+// new one and renew, as a living holder does within a renewal or two.
 constexpr milliseconds kRetorno{5000};
 
 // How long a holder of a number may be silent before another till takes
 // it for gone: twice its own TempoLimite (5 seconds where its connection
 // has none), noted with its hold.
-milliseconds Limite(const TConnection& c) {
-  const int tempoLimite = c.Params().AnswerTimeout > 0 ? c.Params().AnswerTimeout : 5;
+milliseconds Limite(const TConnectionParams& p) {
+  const int tempoLimite = p.AnswerTimeout > 0 ? p.AnswerTimeout : 5;
   return std::chrono::seconds(2 * tempoLimite);
 }
+milliseconds Limite(const TConnection& c) { return Limite(c.Params()); }
+
+// The holder renews four times within its bound (2.5 s where it is 10 s):
+// a till that watches it sees a renewal well within it, and the server
+// takes one commit a round.
+milliseconds Renovacao(milliseconds limite) { return limite / 4; }
+
+// The holder acts (opens a sale, numbers, issues, prints, records) only
+// while the last renewal the server accepted was sent less than this ago
+// by its own clock: three quarters of its bound, so that its window ends a
+// quarter of the bound before any other till may take the number for its
+// silence, which the server counts from its own later moment of that
+// renewal.
+milliseconds Janela(milliseconds limite) { return limite - limite / 4; }
 
 // The session holding or asking for the number, tagged: a session of a
 // server as any of this program's (app/BaseRemota.h); one of a local
@@ -120,6 +130,22 @@ std::optional<TReserva> LeReserva(TConnection& c, int caixa) {
                   q.FieldByName("VEZ").AsInteger(),    q.FieldByName("SILENCIO").AsInteger()};
 }
 
+// Whether the server may have started again within the last `ms`
+// milliseconds by its clock: it has run no longer than that, or it does not
+// tell. A MariaDB server tells its uptime in whole seconds, between its
+// start's second and now's, so up to a second more than it ran; a Firebird
+// server opens a database with attachments of its own (its cache writer,
+// its garbage collector), which live while it keeps the database open.
+bool ReiniciadoDesde(TConnection& c, int64_t ms) {
+  TQuery q(&c, c.Dialect() == TSqlDialect::sdMySQL
+                   ? "select (variable_value - 1) * 1000 from information_schema.global_status"
+                     " where variable_name = 'UPTIME'"
+                   : "select datediff(millisecond from min(mon$timestamp) to current_timestamp)"
+                     " from mon$attachments where mon$system_flag = 1");
+  q.Open();
+  return q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() <= ms;
+}
+
 // The hold of `dono` renewed, on this session and with this connection's
 // bound; or, with `deQuem` (the holder and renewals another till's hold was
 // seen with), taken over from that holder as long as it has not renewed
@@ -190,10 +216,73 @@ bool MesmaBase(const TConnectionParams& a, const TConnectionParams& b) {
          a.Socket == b.Socket && a.UserName == b.UserName;
 }
 
+// The number held for `eu` as ReservaNumeroCaixa says; when the write that
+// holds it was sent, by this program's clock.
+Relogio::time_point Reserva(TConnection& retaguarda, int caixa, const std::string& eu, const TAoEsperar& aoEsperar) {
+  // The other holder as first seen, and when: a change of it is a sign of
+  // life (its renewal, or another till that took it first).
+  std::optional<TReserva> visto;
+  Relogio::time_point desde;
+  bool avisou = false;
+  for (;;) {
+    Relogio::time_point enviado = Relogio::now();
+    const std::optional<TReserva> outra = GravaOuLeReserva(retaguarda, caixa, eu);
+    if (!outra) return enviado;
+    if (!visto) {
+      visto = outra;
+      desde = Relogio::now();
+    } else if (outra->Dono != visto->Dono || outra->Vez != visto->Vez) {
+      throw ECaixaEmUso("número reservado pela sessão " + IntToStr(outra->Sessao) +
+                        " do servidor da retaguarda, que segue renovando a reserva");
+    }
+    // The holder is taken for gone when the server shows it so:
+    // - its session there, silent past its own bound (stopped, or gone with
+    //   its route: the server kept its session);
+    // - its session ended while the server kept running since its last
+    //   renewal: its program is gone (a living holder drops its window
+    //   before it lets a session go, app/CaixaUnico.h);
+    // - its session gone with a server started again since: silent past its
+    //   bound too, and not back within kRetorno (or its bound, when shorter)
+    //   of the first look, whatever its silence while the server was away,
+    //   since a living holder comes back on a new session within a round.
+    const bool semSessao = outra->Marca.empty() || retaguarda.TaggedSession(outra->Marca) != outra->Sessao;
+    const bool reiniciado = semSessao && ReiniciadoDesde(retaguarda, outra->Silencio);
+    const milliseconds retorno = std::min(kRetorno, milliseconds(outra->Limite));
+    const bool calado = outra->Silencio > outra->Limite;
+    if (!semSessao ? calado : !reiniciado || (calado && Relogio::now() - desde >= retorno)) {
+      // A session the server kept for a till gone holds nothing more; ended
+      // before the number is written, since a till whose route died between
+      // its renewal's write and its commit left that write holding the row.
+      EncerraSessao(retaguarda, {outra->Sessao, outra->Marca});
+      enviado = Relogio::now();
+      if (!GravaReserva(retaguarda, caixa, eu, &*outra)) continue;
+      RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + ": a sessão " + IntToStr(outra->Sessao) +
+                    " do servidor da retaguarda, que o reservava, " +
+                    (semSessao && !reiniciado ? std::string("terminou com o servidor no ar")
+                                              : "estava sem sinal havia " + IntToStr(outra->Silencio / 1000) +
+                                                    " segundos (limite do seu caixa: " +
+                                                    IntToStr(outra->Limite / 1000) + " segundos)") +
+                    "; número tomado.");
+      return enviado;
+    }
+    if (!avisou) {
+      avisou = true;
+      const int64_t calar = std::max<int64_t>(outra->Limite - outra->Silencio, 0);
+      const milliseconds resta(semSessao ? std::max<int64_t>(retorno.count(), calar) : calar);
+      RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + " reservado pela sessão " + IntToStr(outra->Sessao) +
+                    " do servidor da retaguarda, sem sinal havia " + IntToStr(outra->Silencio) +
+                    " ms (limite do seu caixa: " + IntToStr(outra->Limite / 1000) +
+                    " segundos): aguardando se ele renova a reserva.");
+      if (aoEsperar) aoEsperar(resta + Renovacao(milliseconds(outra->Limite)));
+    }
+    std::this_thread::sleep_for(kOlhada);
+  }
+}
+
 // The screens close the back-office connection after each use: the number
 // is held by a connection of its own to the same database, kept open for
 // the life of the program, and renewed there from a thread of its own
-// (kRenovacao), which connects again by itself when the connection is lost
+// (Renovacao), which connects again by itself when the connection is lost
 // (the server started again, a route that came back), so that the holder
 // renews before any other till can take the number.
 struct TGuarda {
@@ -208,17 +297,39 @@ struct TGuarda {
   // whose connection was lost (a route that died) may live on at the
   // server, which shows it is this program's by the tag given to it.
   TSessaoNoServidor Anterior;
+  // When the last renewal the server accepted was sent, by this program's
+  // clock; none once the session that made it is let go, since another
+  // till may take a number whose session ended at once.
+  std::optional<Relogio::time_point> Provado;
   // Another till took the number while this one was silent: nothing more
   // is done with it.
   std::optional<ECaixaEmUso> Perdido;
   // Why the last renewal failed (logged once for each failure in a row).
   std::string Falha;
   // The renewal (under Trava).
-  std::thread Renovacao;
+  std::thread Renovador;
   std::condition_variable Acorda;
   bool Fim = false;
 
   ~TGuarda() { Para(); }
+
+  milliseconds Limite() const { return ::Limite(Base); }
+
+  // Under Trava: whether the hold is proven now (Janela).
+  bool Provada() const { return Provado && Relogio::now() - *Provado < Janela(Limite()); }
+
+  // Under Trava: the session let go; the window ends first.
+  void Solta() {
+    Provado.reset();
+    Conexao->Close();
+  }
+
+  // Under Trava: the hold renewed on the session open.
+  void Renova() {
+    const Relogio::time_point enviado = Relogio::now();
+    RenovaNumero(*Conexao, Caixa, Dono);
+    Provado = enviado;
+  }
 
   // Under Trava: the number taken on a new session. This program's own
   // session that held it before is ended first, when the server shows it
@@ -228,10 +339,10 @@ struct TGuarda {
     if (!Conexao->Connected()) Conexao->Open(Base);
     try {
       if (Anterior.Id != 0) EncerraSessao(*Conexao, Anterior);
-      RenovaNumero(*Conexao, Caixa, Dono);
+      Renova();
       Anterior = SessaoDoCaixa(*Conexao);
     } catch (...) {
-      Conexao->Close();
+      Solta();
       throw;
     }
   }
@@ -244,12 +355,13 @@ struct TGuarda {
   bool RenovaOuReconecta(bool aberta = false, bool reconecta = true) {
     std::string perdida;
     if (Conexao->Connected() && !aberta) try {
-        RenovaNumero(*Conexao, Caixa, Dono);
+        Renova();
         return false;
       } catch (const ECaixaEmUso&) {
         throw;
       } catch (const std::exception& e) {
         if (Conexao->Connected() || !reconecta) throw;
+        Provado.reset();
         perdida = e.what();
       }
     Reconecta();
@@ -259,6 +371,40 @@ struct TGuarda {
     return true;
   }
 
+  // Under Trava: the number found taken by another till. The screen stops
+  // the till as it would refuse one at its start (unless the number was
+  // given back meanwhile: the program ending).
+  void Perde(const ECaixaEmUso& e) {
+    Perdido = e;
+    Solta();
+    const int caixa = Caixa;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, caixa, e] {
+          {
+            const std::lock_guard trava(Trava);
+            if (!Perdido) return;
+          }
+          RecusaCaixa(caixa, e);
+        },
+        Qt::QueuedConnection);
+  }
+
+  // Under Trava: a renewal that failed noted (in the log once for each
+  // failure in a row). The next try is on a new session, never on this
+  // one: a failure the database layer does not take for a lost answer
+  // leaves the session open here, though the server may have ended it
+  // (another till took the number while this one was silent), and only a
+  // new session learns what the server holds now.
+  void Falhou(const std::string& causa) {
+    if (Falha.empty())
+      RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " + causa +
+                    "; tentando de novo a cada " + IntToStr(Renovacao(Limite()).count()) +
+                    " ms, numa sessão nova. Sem ela, o caixa não abre nem conclui vendas.");
+    Falha = causa;
+    Solta();
+  }
+
   // Under Trava: one renewal.
   void RenovaUmaVez(bool aberta) {
     try {
@@ -266,32 +412,9 @@ struct TGuarda {
         RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda renovada de novo.");
       Falha.clear();
     } catch (const ECaixaEmUso& e) {
-      Perdido = e;
-      Conexao->Close();
-      // The screen stops the till as it would refuse one at its start
-      // (unless the number was given back meanwhile: the program ending).
-      const int caixa = Caixa;
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [this, caixa, e] {
-            {
-              const std::lock_guard trava(Trava);
-              if (!Perdido) return;
-            }
-            RecusaCaixa(caixa, e);
-          },
-          Qt::QueuedConnection);
+      Perde(e);
     } catch (const std::exception& e) {
-      if (Falha.empty())
-        RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " +
-                      e.what() + "; tentando de novo a cada meio segundo.");
-      Falha = e.what();
-      // The next try is on a new session, never on this one: a failure the
-      // database layer does not take for a lost answer leaves the session
-      // open here, though the server may have ended it (another till took
-      // the number while this one was silent), and only a new session
-      // learns what the server holds now.
-      Conexao->Close();
+      Falhou(e.what());
     }
   }
 
@@ -312,10 +435,7 @@ struct TGuarda {
     }
     trava.lock();
     if (!falha.empty()) {
-      if (Falha.empty())
-        RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " + falha +
-                      "; tentando de novo a cada meio segundo.");
-      Falha = falha;
+      Falhou(falha);
       return false;
     }
     if (Conexao->Connected() || !MesmaBase(Base, base)) return false;
@@ -324,12 +444,12 @@ struct TGuarda {
   }
 
   // The renewal running, from the first number taken until Para.
-  void Renova() {
-    if (Renovacao.joinable()) return;
+  void IniciaRenovacao() {
+    if (Renovador.joinable()) return;
     Fim = false;
-    Renovacao = std::thread([this] {
+    Renovador = std::thread([this] {
       std::unique_lock trava(Trava);
-      while (!Acorda.wait_for(trava, kRenovacao, [this] { return Fim; })) {
+      while (!Acorda.wait_for(trava, Renovacao(Limite()), [this] { return Fim; })) {
         if (Caixa == 0 || Perdido) continue;
         if (Conexao->Connected()) RenovaUmaVez(false);
         // A session lost is replaced at once (a holder woken after a long
@@ -361,7 +481,7 @@ struct TGuarda {
       Fim = true;
     }
     Acorda.notify_all();
-    if (Renovacao.joinable()) Renovacao.join();
+    if (Renovador.joinable()) Renovador.join();
   }
 };
 
@@ -380,38 +500,40 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar&
   // (at once, on the same database by another way).
   if (guarda.Caixa != 0 && (!MesmaBase(guarda.Base, base) || guarda.Caixa != caixa)) {
     guarda.Devolve();
-    guarda.Conexao->Close();
+    guarda.Solta();
     guarda.Caixa = 0;
     guarda.Anterior = {};
   }
-  guarda.Base = base;
   if (guarda.Caixa != 0) {
+    guarda.Base = base;
     try {
       guarda.RenovaOuReconecta();
       return;
     } catch (const ECaixaEmUso& e) {
       guarda.Perdido = e;
-      guarda.Conexao->Close();
+      guarda.Solta();
       throw;
     }
   }
+  guarda.Base = base;
   guarda.Conexao->Open(base);
   try {
     // The holder this program is, named before its first write: a write
     // whose answer was lost (the server gone meanwhile) leaves a row that
     // the next try takes as its own at once.
     if (guarda.Dono.empty()) guarda.Dono = DonoPadrao(*guarda.Conexao, {});
-    ReservaNumeroCaixa(*guarda.Conexao, caixa, guarda.Dono, aoEsperar);
+    CriaTabela(*guarda.Conexao);
+    guarda.Provado = Reserva(*guarda.Conexao, caixa, guarda.Dono, aoEsperar);
   } catch (...) {
     // Not held: nothing of this till's asking stays at the server.
-    guarda.Conexao->Close();
+    guarda.Solta();
     throw;
   }
   // Held from here (the session tagged as its holder): renewed, on a new
   // session when this one is lost, whatever fails next.
   guarda.Anterior = {guarda.Conexao->SessionId(), guarda.Conexao->SessionTag()};
   guarda.Caixa = caixa;
-  guarda.Renova();
+  guarda.IniciaRenovacao();
 }
 
 }  // namespace
@@ -426,53 +548,7 @@ std::string MensagemCaixaEmUso(int caixa) {
 void ReservaNumeroCaixa(TConnection& retaguarda, int caixa, const std::string& dono, const TAoEsperar& aoEsperar) {
   if (retaguarda.Dialect() == TSqlDialect::sdSQLite) return;
   CriaTabela(retaguarda);
-  const std::string eu = DonoPadrao(retaguarda, dono);
-  // The other holder as first seen, and when: a change of it is a sign of
-  // life (its renewal, or another till that took it first).
-  std::optional<TReserva> visto;
-  Relogio::time_point desde;
-  bool avisou = false;
-  for (;;) {
-    const std::optional<TReserva> outra = GravaOuLeReserva(retaguarda, caixa, eu);
-    if (!outra) return;
-    if (!visto) {
-      visto = outra;
-      desde = Relogio::now();
-    } else if (outra->Dono != visto->Dono || outra->Vez != visto->Vez) {
-      throw ECaixaEmUso("número reservado pela sessão " + IntToStr(outra->Sessao) +
-                        " do servidor da retaguarda, que segue renovando a reserva");
-    }
-    // Its session gone (its program ended, or the server started again), a
-    // holder that lives comes back within kRetorno (or its bound, when
-    // shorter), whatever its silence while the server was away; its
-    // session there, silent past its own bound (stopped, or gone with its
-    // route: the server kept its session), it is taken for gone.
-    const bool semSessao = outra->Marca.empty() || retaguarda.TaggedSession(outra->Marca) != outra->Sessao;
-    const milliseconds retorno = std::min(kRetorno, milliseconds(outra->Limite));
-    if (semSessao ? Relogio::now() - desde >= retorno : outra->Silencio > outra->Limite) {
-      // A session the server kept for a till gone holds nothing more; ended
-      // before the number is written, since a till whose route died between
-      // its renewal's write and its commit left that write holding the row.
-      EncerraSessao(retaguarda, {outra->Sessao, outra->Marca});
-      if (!GravaReserva(retaguarda, caixa, eu, &*outra)) continue;
-      RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + ": a sessão " + IntToStr(outra->Sessao) +
-                    " do servidor da retaguarda, que o reservava, estava sem sinal havia " +
-                    IntToStr(outra->Silencio / 1000) + " segundos (limite do seu caixa: " +
-                    IntToStr(outra->Limite / 1000) + " segundos); número tomado.");
-      return;
-    }
-    if (!avisou) {
-      avisou = true;
-      const milliseconds resta =
-          semSessao ? retorno : milliseconds(std::max<int64_t>(outra->Limite - outra->Silencio, 0));
-      RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + " reservado pela sessão " + IntToStr(outra->Sessao) +
-                    " do servidor da retaguarda, sem sinal havia " + IntToStr(outra->Silencio) +
-                    " ms (limite do seu caixa: " + IntToStr(outra->Limite / 1000) +
-                    " segundos): aguardando se ele renova a reserva.");
-      if (aoEsperar) aoEsperar(resta + kRenovacao);
-    }
-    std::this_thread::sleep_for(kOlhada);
-  }
+  Reserva(retaguarda, caixa, DonoPadrao(retaguarda, dono), aoEsperar);
 }
 
 void LiberaNumeroCaixa() {
@@ -481,7 +557,7 @@ void LiberaNumeroCaixa() {
   const std::lock_guard trava(guarda.Trava);
   // Given back, the number is free at once for the next till that asks.
   guarda.Devolve();
-  guarda.Conexao->Close();
+  guarda.Solta();
   guarda.Caixa = 0;
   guarda.Dono.clear();
   guarda.Anterior = {};
@@ -503,12 +579,43 @@ void RecusaCaixa(int caixa, const ECaixaEmUso& e) {
   static bool recusando = false;
   if (Application::Terminated() || recusando) return;
   recusando = true;
-  LiberaNumeroCaixa();
+  {
+    // No step does more with the number from here, whichever is under way
+    // as the message shows; what this till still holds of it is given back
+    // as the program ends (LiberaNumeroCaixa).
+    TGuarda& guarda = Guarda();
+    const std::lock_guard trava(guarda.Trava);
+    if (!guarda.Perdido) guarda.Perdido = e;
+    guarda.Solta();
+  }
   RegistraNoLog(MensagemCaixaEmUso(caixa) + " (" + e.what() + ")");
   KDialog(MensagemCaixaEmUso(caixa), "QuorSys", tdtErro, false, 0);
   recusando = false;
   Application::SetExitCode(1);
   Application::Terminate();
+}
+
+void ConfereNumeroCaixa() {
+  TGuarda& guarda = Guarda();
+  const std::lock_guard trava(guarda.Trava);
+  if (guarda.Perdido) throw *guarda.Perdido;
+  if (guarda.Caixa == 0 || guarda.Provada()) return;
+  // Past its window (the program stopped or suspended, its back office away
+  // or slow): renewed here, on a new session when the last was lost.
+  try {
+    guarda.RenovaOuReconecta();
+    guarda.Falha.clear();
+  } catch (const ECaixaEmUso& e) {
+    guarda.Perde(e);
+    throw;
+  } catch (const std::exception& e) {
+    guarda.Falhou(e.what());
+    throw ENumeroNaoConfirmado("a reserva do número do caixa " + NumeroCaixa(guarda.Caixa) +
+                               " na retaguarda não foi renovada: " + e.what());
+  }
+  if (!guarda.Provada())
+    throw ENumeroNaoConfirmado("a renovação da reserva do número do caixa " + NumeroCaixa(guarda.Caixa) +
+                               " passou da sua janela");
 }
 
 void ConfereCaixaUnico(TConnection& retaguarda, int caixa) {

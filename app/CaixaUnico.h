@@ -17,6 +17,12 @@ class ECaixaEmUso : public Exception {
   using Exception::Exception;
 };
 
+// The till cannot show now that it still holds its number: its last
+// renewal the server accepted is past its window, and a renewal now failed.
+class ENumeroNaoConfirmado : public Exception {
+  using Exception::Exception;
+};
+
 // Told, once, that the number is held by another till that has been
 // silent for a while, with how much longer the wait may take at most.
 using TAoEsperar = std::function<void(std::chrono::milliseconds resta)>;
@@ -29,23 +35,26 @@ using TAoEsperar = std::function<void(std::chrono::milliseconds resta)>;
 // AnswerTimeout; 5 seconds without one) and its last renewal by the
 // server's clock. Called again by the holder, the hold is renewed. A number
 // another holder holds is watched: ECaixaEmUso as soon as that holder
-// renews; taken once the server shows it silent past its own bound,
-// whatever this till's (its till stopped, or gone with its route: the
-// server kept its session, which is ended); or, its session gone from the
-// server (its program ended, the server started again), once it has not
-// come back to renew within 5 seconds (its bound, when shorter). A holder
-// that ends gives its number back (LiberaNumeroCaixa). No identity of a
-// machine, a folder or a process counts: a clone of a computer, a copied
-// folder or a second start on the same computer is refused while the
-// first runs. Raises the database's error when the server cannot be asked.
+// renews; taken once the server shows it gone: its session silent past its
+// own bound, whatever this till's (its till stopped, or gone with its
+// route: the server kept its session, which is ended); its session ended
+// while the server kept running since its last renewal (its program
+// ended), at once; its session gone with a server started again since,
+// once it is silent past its bound and has not come back to renew within 5
+// seconds (its bound, when shorter) of the first look. A holder that ends
+// gives its number back (LiberaNumeroCaixa). No identity of a machine, a
+// folder or a process counts: a clone of a computer, a copied folder or a
+// second start on the same computer is refused while the first runs.
+// Raises the database's error when the server cannot be asked.
 void ReservaNumeroCaixa(TConnection& retaguarda, int caixa, const std::string& dono = {},
                         const TAoEsperar& aoEsperar = {});
 
 // What the till does with its back office just opened: its number held
 // (on a connection of its own to that database, for the program's life,
-// the hold renewed there from a thread of its own every half second, on a
-// new session when the last was lost, so that after the server starts
-// again the holder has its number back before another till can take it),
+// the hold renewed there from a thread of its own four times within its
+// bound, on a new session when the last was lost, so that after the server
+// starts again the holder has its number back before another till can take
+// it),
 // or the connection closed and the failure raised. A session of this
 // program that held it before, lost on its side (a route that died), is
 // ended when the server shows it still holds the tag this program gave it.
@@ -66,6 +75,19 @@ void ConfereCaixaUnico(TConnection& retaguarda, int caixa);
 // (ConcluiSemDono): so at every start and list opening. `aoEsperar` as for
 // ReservaNumeroCaixa.
 void ReservaNaRetaguarda(TConnection& retaguarda, int caixa, const TAoEsperar& aoEsperar = {});
+
+// Before the till opens a sale, numbers, issues, prints or records one:
+// the number it holds proven held. Proven while the last renewal the server
+// accepted was sent less than three quarters of its bound ago by this
+// program's clock, and its session has not been let go since: a quarter
+// of the bound before another till may take it for its silence, and before
+// its session can end while the server runs. Past that (the program
+// stopped or suspended, its back office away), renewed here first.
+// ECaixaEmUso when another till took the number meanwhile (the screen
+// stops the till as RecusaCaixa does, its open sale kept for its next
+// start); ENumeroNaoConfirmado when the server did not renew it. Nothing to
+// prove where no number is held (no back office, a local file).
+void ConfereNumeroCaixa();
 
 // On the screen: the till refused, its number held by another till (the
 // message, logged, and the end of the program with a failure status).

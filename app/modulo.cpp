@@ -135,7 +135,8 @@ TAjustesVenda AjustesDoPrograma() {
 
 TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   TCaixaDaVenda caixa(Conexao_pdv, Fiscais, FConfiguracaoNFCe, AjustesDoPrograma, tbForma_Pgto);
-  caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); }};
+  caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); },
+                      ConfereNumeroCaixa};
   caixa.Posto = &ParametrosPosto;
   caixa.Contingencia = JanelaContingencia;
   caixa.PedidoDoModulo = PedidoDoModulo;

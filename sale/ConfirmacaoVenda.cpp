@@ -34,6 +34,13 @@ void DesfazCartoesPendentes() {
 
 // ============================================================ CONFIRMAR
 
+bool TConfirmacaoVenda::NumeroDoCaixa() {
+  const std::string recusa = FCaixa.RecusaDoNumero();
+  if (recusa.empty()) return true;
+  FTela.Exige(recusa);
+  return false;
+}
+
 TDesfechoConfirmacao TConfirmacaoVenda::Confirma() {
   FDesfecho = TDesfechoConfirmacao::NaoGravada;
   try {
@@ -46,6 +53,7 @@ TDesfechoConfirmacao TConfirmacaoVenda::Confirma() {
 }
 
 void TConfirmacaoVenda::Etapas() {
+  if (!NumeroDoCaixa()) return;
   // A document the last attempt issued and could not note is noted first:
   // the sale is finished with it.
   if (FDocumento.PorAnotar && !AnotaDocumento(*FDocumento.PorAnotar)) return;
@@ -265,6 +273,12 @@ bool TConfirmacaoVenda::EmiteDocumento() {
     comprovante = FTela.PerguntaAoCaixa("Cancelar impressão de Nota Fiscal?");
   }
   BlockInput(true);
+  if (!NumeroDoCaixa()) {
+    // Nothing issued: the attempt undone with its cards, the sale open on
+    // the payment panel.
+    DesfazConfirmacao({}, true);
+    return false;
+  }
 
   bool emitido = false;
   try {
@@ -287,6 +301,7 @@ bool TConfirmacaoVenda::EmiteDocumento() {
 
 bool TConfirmacaoVenda::ImprimeDocumentoEmitido(bool carregar) {
   FDesfecho = TDesfechoConfirmacao::NaoGravada;
+  if (!NumeroDoCaixa()) return false;
   if (TEF) SetStatusVenda(stsFinalizada);
   const TDocumentoVenda doc = DocumentoVenda::Ler(FCaixa.Banco());
   try {
@@ -390,6 +405,7 @@ bool TConfirmacaoVenda::EmiteComprovante() {
 
 void TConfirmacaoVenda::Conclui() {
   FDesfecho = TDesfechoConfirmacao::NaoGravada;
+  if (!NumeroDoCaixa()) return;
   std::string causa;
   // The closing printout, once: a retry of the records never reaches the
   // printer. Its marks on paper are noted with the recovery row as it goes,
@@ -403,7 +419,9 @@ void TConfirmacaoVenda::Conclui() {
     FTela.AvisaVendaNaoGravada(causa);
     return;
   }
-  // The records, tried a few times within a few seconds.
+  // The records, tried a few times within a few seconds, once the number
+  // is proven again after the printout.
+  if (!NumeroDoCaixa()) return;
   bool gravado = false;
   if (FVenda.bFinalizado)
     gravado = TentaNoBanco(FCaixa.Banco(), "Erro na venda " + FVenda.NumeroVenda,
@@ -453,6 +471,7 @@ void TConfirmacaoVenda::AvisaCartaoNaoConfirmado() {
 }
 
 TDesfechoConfirmacao TConfirmacaoVenda::ConcluiVendaRecuperada() {
+  if (!NumeroDoCaixa()) return TDesfechoConfirmacao::NaoGravada;
   const TDocumentoVenda doc = DocumentoVenda::Ler(FCaixa.Banco());
   if (doc.Etapa == 2) {
     try {

@@ -95,6 +95,10 @@ private:
   void Etapas();
   bool ConfereConvenio();
   bool PagaCartoes();
+  // The till's number proven held before each step that issues, prints or
+  // records (TCaixaDaVenda::RecusaDoNumero); false, the cashier told why
+  // on the message line, when not: the sale stays as its last step left it.
+  bool NumeroDoCaixa();
   // The document chosen and issued, then printed; false when the
   // confirmation ends there.
   bool EmiteDocumento();

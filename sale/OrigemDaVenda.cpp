@@ -90,8 +90,9 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   if (!origem.Retaguarda()) return true;
   const std::string nome = NomeDocumento(origem);
   const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
-  std::string recusa;
-  try {
+  // Marked with the till's number only while it is proven held.
+  std::string recusa = FCaixa.RecusaDoNumero();
+  if (recusa.empty()) try {
     FVenda.Origem = origem;
     if (!PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, FVenda.Origem, kPassoToma,
                            [retaguarda = FCaixa.Retaguarda, marca = Marca(),

@@ -162,6 +162,11 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   // are written together (one commit): a stop between the last two would
   // leave a row no restart recovers, beside which the next sale writes its
   // own; a sale that does not open leaves its number to the next.
+  // Nor under a till number it may have lost.
+  if (const std::string recusa = Caixa.RecusaDoNumero(); !recusa.empty()) {
+    MostraRecusa(recusa);
+    return false;
+  }
   TConnection& pdv = frmmodulo->Conexao_pdv;
   pdv.StartTransaction();
   auto desiste = [&](const std::string& mensagem, bool pausa) {

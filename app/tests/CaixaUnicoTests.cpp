@@ -548,6 +548,40 @@ TEST_P(CaixaClonado, OCloneNaoTomaONumeroDoCaixaQueEstaAberto) {
   Encerra(processo);
 }
 
+// The holder's program killed (SIGKILL; a crash) while its server runs on:
+// the server ends its session with it, and a till started again with that
+// number takes it at once, without the wait left for a holder whose
+// session went with a server started again.
+TEST_P(CaixaClonado, OCaixaReiniciadoDepoisDeMortoTomaONumeroSemEspera) {
+  TAmbiente morto;
+  Liga(morto, {{"CAIXA_ALOGIN", 0}, {"LOCKUM_APP", 0}});
+  morto.Usuario(1, "ANA", "1", "1");
+  morto.Encerra();
+  const pid_t processo = Inicia(Programa(morto.Pasta), std::vector<std::string>{});
+  int64_t sessao = 0;
+  fake::EsperaAte([&] { return (sessao = SessaoDoNumero()) != 0 || waitpid(processo, nullptr, WNOHANG) != 0; },
+                  "o caixa iniciado reservar o número 001",
+                  [&] { return LeArquivoTexto(morto.Pasta + "logPDV.txt"); });
+  ASSERT_NE(sessao, 0) << LeArquivoTexto(morto.Pasta + "saida.txt");
+  ASSERT_EQ(kill(processo, SIGKILL), 0);
+  ASSERT_EQ(waitpid(processo, nullptr, 0), processo);
+  fake::EsperaAte([&] { return !SessaoExiste(sessao); }, "o servidor encerrar a sessão do caixa morto");
+
+  TAmbiente volta;
+  std::vector<std::string> dialogos;
+  CapturaDialogos(volta, dialogos);
+  Liga(volta);
+  volta.Configura("Retaguarda", "TempoLimite", "5");
+  volta.Inicia();
+  EXPECT_TRUE(dialogos.empty()) << dialogos[0];
+  EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
+  const std::string log = LeArquivoTexto(volta.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("terminou com o servidor no ar; número tomado"), std::string::npos) << log;
+  EXPECT_EQ(log.find("aguardando se ele renova a reserva"), std::string::npos) << log;
+  EXPECT_NE(SessaoDoNumero(), sessao);
+  volta.Encerra();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servidores, CaixaClonado, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Firebird" : "MariaDB"); });
 
