@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -297,10 +299,14 @@ struct TGuarda {
   // whose connection was lost (a route that died) may live on at the
   // server, which shows it is this program's by the tag given to it.
   TSessaoNoServidor Anterior;
-  // When the last renewal the server accepted was sent, by this program's
-  // clock; none once the session that made it is let go, since another
-  // till may take a number whose session ended at once.
-  std::optional<Relogio::time_point> Provado;
+  // Until when, by this program's clock, the hold is proven (Janela from
+  // the sending of the last renewal the server accepted): kSempre where no
+  // number is held; 0 once the session that made it is let go (another
+  // till may take a number whose session ended at once) and once the number
+  // is lost. Read by the sale's steps without Trava, which a renewal holds
+  // while the server takes its time.
+  static constexpr Relogio::rep kSempre = std::numeric_limits<Relogio::rep>::max();
+  std::atomic<Relogio::rep> ProvadoAte{kSempre};
   // Another till took the number while this one was silent: nothing more
   // is done with it.
   std::optional<ECaixaEmUso> Perdido;
@@ -315,20 +321,33 @@ struct TGuarda {
 
   milliseconds Limite() const { return ::Limite(Base); }
 
-  // Under Trava: whether the hold is proven now (Janela).
-  bool Provada() const { return Provado && Relogio::now() - *Provado < Janela(Limite()); }
+  // Whether the till may act under its number now.
+  bool Provada() const {
+    const Relogio::rep ate = ProvadoAte;
+    return ate == kSempre || Relogio::now().time_since_epoch().count() < ate;
+  }
+  // Under Trava: the hold proven by a write the server accepted, sent then.
+  void Prova(Relogio::time_point enviado) { ProvadoAte = (enviado + Janela(Limite())).time_since_epoch().count(); }
 
-  // Under Trava: the session let go; the window ends first.
+  // Under Trava: the session let go; a window it proved ends first.
   void Solta() {
-    Provado.reset();
+    if (Caixa != 0) ProvadoAte = 0;
     Conexao->Close();
+  }
+
+  // Under Trava: the number held by another till; nothing more is done
+  // with it until the program ends (LiberaNumeroCaixa).
+  void Recusa(const ECaixaEmUso& e) {
+    ProvadoAte = 0;
+    if (!Perdido) Perdido = e;
+    Solta();
   }
 
   // Under Trava: the hold renewed on the session open.
   void Renova() {
     const Relogio::time_point enviado = Relogio::now();
     RenovaNumero(*Conexao, Caixa, Dono);
-    Provado = enviado;
+    Prova(enviado);
   }
 
   // Under Trava: the number taken on a new session. This program's own
@@ -361,7 +380,7 @@ struct TGuarda {
         throw;
       } catch (const std::exception& e) {
         if (Conexao->Connected() || !reconecta) throw;
-        Provado.reset();
+        ProvadoAte = 0;
         perdida = e.what();
       }
     Reconecta();
@@ -375,8 +394,7 @@ struct TGuarda {
   // the till as it would refuse one at its start (unless the number was
   // given back meanwhile: the program ending).
   void Perde(const ECaixaEmUso& e) {
-    Perdido = e;
-    Solta();
+    Recusa(e);
     const int caixa = Caixa;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -495,14 +513,18 @@ TGuarda& Guarda() {
 void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar& aoEsperar) {
   TGuarda& guarda = Guarda();
   if (guarda.Perdido) throw *guarda.Perdido;
-  // Another back office, or another way to it, or another number: the
-  // number held given back there, and asked for here by the same holder
-  // (at once, on the same database by another way).
+  // Another number: the one held given back, and this one asked for.
+  // Another back office or another way to it: asked for there by the same
+  // holder, which has its row at once on the same database by another way;
+  // the old way, which may be dead, is only let go (a hold left on another
+  // back office ends with its silence), so that the step asking waits on
+  // no server but its own.
   if (guarda.Caixa != 0 && (!MesmaBase(guarda.Base, base) || guarda.Caixa != caixa)) {
-    guarda.Devolve();
+    if (MesmaBase(guarda.Base, base)) guarda.Devolve();
     guarda.Solta();
     guarda.Caixa = 0;
     guarda.Anterior = {};
+    guarda.ProvadoAte = TGuarda::kSempre;
   }
   if (guarda.Caixa != 0) {
     guarda.Base = base;
@@ -510,8 +532,7 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar&
       guarda.RenovaOuReconecta();
       return;
     } catch (const ECaixaEmUso& e) {
-      guarda.Perdido = e;
-      guarda.Solta();
+      guarda.Recusa(e);
       throw;
     }
   }
@@ -523,7 +544,9 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar&
     // the next try takes as its own at once.
     if (guarda.Dono.empty()) guarda.Dono = DonoPadrao(*guarda.Conexao, {});
     CriaTabela(*guarda.Conexao);
-    guarda.Provado = Reserva(*guarda.Conexao, caixa, guarda.Dono, aoEsperar);
+    const Relogio::time_point enviado = Reserva(*guarda.Conexao, caixa, guarda.Dono, aoEsperar);
+    guarda.Caixa = caixa;
+    guarda.Prova(enviado);
   } catch (...) {
     // Not held: nothing of this till's asking stays at the server.
     guarda.Solta();
@@ -532,7 +555,6 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar&
   // Held from here (the session tagged as its holder): renewed, on a new
   // session when this one is lost, whatever fails next.
   guarda.Anterior = {guarda.Conexao->SessionId(), guarda.Conexao->SessionTag()};
-  guarda.Caixa = caixa;
   guarda.IniciaRenovacao();
 }
 
@@ -559,6 +581,7 @@ void LiberaNumeroCaixa() {
   guarda.Devolve();
   guarda.Solta();
   guarda.Caixa = 0;
+  guarda.ProvadoAte = TGuarda::kSempre;
   guarda.Dono.clear();
   guarda.Anterior = {};
   guarda.Perdido.reset();
@@ -585,8 +608,7 @@ void RecusaCaixa(int caixa, const ECaixaEmUso& e) {
     // as the program ends (LiberaNumeroCaixa).
     TGuarda& guarda = Guarda();
     const std::lock_guard trava(guarda.Trava);
-    if (!guarda.Perdido) guarda.Perdido = e;
-    guarda.Solta();
+    guarda.Recusa(e);
   }
   RegistraNoLog(MensagemCaixaEmUso(caixa) + " (" + e.what() + ")");
   KDialog(MensagemCaixaEmUso(caixa), "QuorSys", tdtErro, false, 0);
@@ -597,9 +619,10 @@ void RecusaCaixa(int caixa, const ECaixaEmUso& e) {
 
 void ConfereNumeroCaixa() {
   TGuarda& guarda = Guarda();
+  if (guarda.Provada()) return;
   const std::lock_guard trava(guarda.Trava);
   if (guarda.Perdido) throw *guarda.Perdido;
-  if (guarda.Caixa == 0 || guarda.Provada()) return;
+  if (guarda.Provada()) return;
   // Past its window (the program stopped or suspended, its back office away
   // or slow): renewed here, on a new session when the last was lost.
   try {

@@ -25,7 +25,6 @@ string(REPLACE "\n" ";" linhas "${lista}")
 # cores the others have left. Seconds each took on a quiet two-core CI run
 # (those over 20 s), ctest's COST.
 set(segundos
-  "test_sale:Instantes/FalhasRetaguarda=235"
   "test_sale:Passos/FalhasImportacao=184"
   "test_sale:Tipos/Importacoes=99"
   "test_sale:CaixasConcorrentes=79"
@@ -33,6 +32,7 @@ set(segundos
   "test_app:Servidores/CaixaParado=55"
   "test_app:Casos/ServidorReiniciado=49"
   "test_sale:Tipos/RetaguardaParada=49"
+  "test_sale:Instantes/FalhasRetaguarda=40"
   "test_app:Retaguardas/CaixaUnico=47"
   "test_sale:Acertos/ConciliacaoPendente=45"
   "test_sale:ReciboNaImpressora=41"

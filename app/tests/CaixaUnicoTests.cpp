@@ -572,13 +572,16 @@ TEST_P(CaixaClonado, OCaixaReiniciadoDepoisDeMortoTomaONumeroSemEspera) {
   CapturaDialogos(volta, dialogos);
   Liga(volta);
   volta.Configura("Retaguarda", "TempoLimite", "5");
+  const auto inicio = std::chrono::steady_clock::now();
   volta.Inicia();
+  const double iniciado = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
   EXPECT_TRUE(dialogos.empty()) << dialogos[0];
   EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
   const std::string log = LeArquivoTexto(volta.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("terminou com o servidor no ar; número tomado"), std::string::npos) << log;
   EXPECT_EQ(log.find("aguardando se ele renova a reserva"), std::string::npos) << log;
   EXPECT_NE(SessaoDoNumero(), sessao);
+  std::cout << "[          ] caixa reiniciado com o número em " << iniciado << " s" << std::endl;
   volta.Encerra();
 }
 
@@ -884,7 +887,11 @@ TEST_P(ServidorReiniciado, ODonoTemONumeroDeVoltaEUmCloneEhRecusado) {
   EXPECT_NE(sessao, 0);
   EXPECT_TRUE(DonoRodando());
   EXPECT_EQ(LogDoDono().find(EM_USO), std::string::npos) << LogDoDono();
-  EXPECT_NE(LogDoDono().find("renovada de novo"), std::string::npos) << LogDoDono();
+  // The holder notes its renewal on a new session once it is made, which
+  // the refused till may have seen first.
+  EXPECT_EQ(fake::FalhaDaEspera([&] { return LogDoDono().find("renovada de novo") != std::string::npos; },
+                                "o dono anotar a reserva renovada numa sessão nova", [&] { return EstadoDoDono(); }),
+            "");
   std::cout << "[          ] servidor reiniciado em " << reiniciado << " s; dono com o número de volta em "
             << deVolta << " s; novo caixa iniciado em " << cloneInicia << " s e recusado em " << recusado
             << " s depois do reinício" << std::endl;
