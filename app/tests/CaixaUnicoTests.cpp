@@ -31,6 +31,7 @@
 #include "testing/ProxyFirebird.h"
 #include "testing/ProxyMySQL.h"
 #include "testing/ServidorFirebird.h"
+#include "testing/ServidorLento.h"
 #include "testing/ServidorMariaDB.h"
 #include "testing/TestTools.h"
 
@@ -951,5 +952,33 @@ INSTANTIATE_TEST_SUITE_P(Casos, CaixaEncerradoPorSinal,
                            return std::string(info.param.Firebird ? "Firebird" : "MariaDB") + "_SIG" +
                                   sigabbrev_np(info.param.Sinal);
                          });
+
+
+// A till asked to end while its start waits on a back office that takes
+// the connection and never answers: the step under way ends within its
+// TempoLimite, and the till with it, as above.
+TEST(CaixaEncerradoNoInicio, OPassoEmCursoTerminaNoSeuLimiteEOCaixaComEle) {
+  TAmbiente caixa;
+  fake::ServidorMudo mudo(caixa.Pasta + "mudo.sock");
+  caixa.Configura("Retaguarda", "Socket", mudo.Socket());
+  caixa.Configura("Retaguarda", "TempoLimite", "3");
+  caixa.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", "retaguarda"}});
+  caixa.Usuario(1, "ANA", "1", "1");
+  caixa.Encerra();
+  const pid_t processo = Inicia(Programa(caixa.Pasta), std::vector<std::string>{});
+  const auto estadoDoCaixa = [&] {
+    return LeArquivoTexto(caixa.Pasta + "logPDV.txt") + "\nsaída do caixa:\n" +
+           LeArquivoTexto(caixa.Pasta + "saida.txt") + "\n" + fake::PilhasDoProcesso(processo);
+  };
+  fake::EsperaAte([&] { return mudo.Conexoes() > 0; }, "o caixa conectar à retaguarda", estadoDoCaixa);
+  ASSERT_EQ(kill(processo, SIGTERM), 0);
+  int estado = 0;
+  fake::EsperaAte([&] { return waitpid(processo, &estado, WNOHANG) == processo; }, "o caixa terminar",
+                  estadoDoCaixa);
+  const std::string log = LeArquivoTexto(caixa.Pasta + "logPDV.txt");
+  ASSERT_TRUE(WIFEXITED(estado)) << "terminou pelo sinal " << WTERMSIG(estado) << "\n" << log;
+  EXPECT_EQ(WEXITSTATUS(estado), 128 + SIGTERM) << log;
+  EXPECT_NE(log.find("Encerrado pelo sinal SIGTERM"), std::string::npos) << log;
+}
 
 }  // namespace
