@@ -1,13 +1,16 @@
 #include "app/QuorSys.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <memory>
 
 #include "app/Aplicacao.h"
+#include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
 #include "app/FireDacFirebirdConnection.h"
@@ -18,6 +21,7 @@
 #include "app/principal.h"
 #include "app/senha.h"
 #include "app/status.h"
+#include "platform/Sinais.h"
 
 namespace {
 
@@ -142,6 +146,18 @@ int Executa() {
 }
 
 }  // namespace
+
+void EncerraPelosSinais(TSinaisDeFim& sinais) {
+  auto* leitor = new QSocketNotifier(sinais.Descritor(), QSocketNotifier::Read, qApp);
+  QObject::connect(leitor, &QSocketNotifier::activated, qApp, [&sinais] {
+    const int sinal = sinais.Le();
+    if (sinal == 0) return;
+    RegistraNoLog("Encerrado pelo sinal SIG" + std::string(sigabbrev_np(sinal)) + ".");
+    // A till refused or failing meanwhile keeps its failure's status.
+    if (Application::ExitCode() == 0) Application::SetExitCode(128 + sinal);
+    Application::Terminate();
+  });
+}
 
 int QuorSys(const std::vector<std::string>& args) {
   Application::Initialize(args, Application::Folder());

@@ -9,11 +9,14 @@
 //
 // The exit status is 0, or 1 when the program could not do its work: a
 // local database it cannot use, or an error while it ran from the terminal
-// (whose messages go to standard error and the log, Dialogos.h).
+// (whose messages go to standard error and the log, Dialogos.h); a till
+// ended by SIGTERM or SIGINT ends with 128 and the signal's number.
 #pragma once
 
 #include <string>
 #include <vector>
+
+class TSinaisDeFim;
 
 inline constexpr const char* TITULO_NFCE = "QuorSys - PDV NFC-e";
 inline constexpr const char* TITULO_COMPROVANTE = "QuorSys - PDV Comprovante";
@@ -31,6 +34,16 @@ bool JanelaAberta(const std::string& titulo);
 // (first or second argument, exact case), "-prepara" and "-operador" (first;
 // PreparaCaixa.h).
 bool ComandoDeTerminal(const std::vector<std::string>& args);
+
+// SIGTERM and SIGINT, read from `sinais` on the screen's thread whenever
+// an event loop runs there (a modal dialog's and a step's wait for its
+// server included), end the till as its own closing does: logged
+// ("Encerrado pelo sinal SIGTERM"), the message loop ends once the step
+// under way has (within its TempoLimite), and the data module gives the
+// till's number back as it ends. The exit status is 128 and the signal's
+// number (143, 130), unless a failure had set one. Called once the
+// QApplication exists.
+void EncerraPelosSinais(TSinaisDeFim& sinais);
 
 // Runs the program on the command line `args` (without the program name)
 // in the till folder (the one given to an earlier Application::Initialize,

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"
+#include "platform/Sinais.h"
 
 namespace fs = std::filesystem;
 
@@ -202,8 +204,15 @@ std::string ReiniciaPrograma(const std::string& programa, const std::vector<std:
   std::vector<char*> argv;
   for (std::string& a : texto) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The mask outlives execv: the program that takes this one's place starts
+  // with the end signals as this one did, not blocked with no reader.
+  const sigset_t fim = SinaisDeFim();
+  sigset_t anterior;
+  pthread_sigmask(SIG_UNBLOCK, &fim, &anterior);
   ::execv(programa.c_str(), argv.data());
-  return SysErrorMessage(errno);
+  const int erro = errno;
+  pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
+  return SysErrorMessage(erro);
 }
 
 std::vector<std::string> VersoesDaListagem(const std::vector<TEntradaFTP>& entradas) {

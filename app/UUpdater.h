@@ -92,8 +92,9 @@ std::vector<TArquivoZip> DescompactaZip(const std::string& zip, const std::strin
 // or a control character. Names a server lists must be plain to be written.
 bool NomeDeArquivoSimples(const std::string& nome);
 
-// Replaces this process with the program (execv), with these arguments;
-// returns only when it could not be started, with the cause.
+// Replaces this process with the program (execv), with these arguments
+// and SIGINT and SIGTERM no longer blocked (platform/Sinais.h); returns
+// only when it could not be started, with the cause, the mask as it was.
 std::string ReiniciaPrograma(const std::string& programa, const std::vector<std::string>& args);
 
 // The version folders' names read as numbers (the application's format),

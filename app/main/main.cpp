@@ -4,11 +4,13 @@
 // schema and end; "-prepara" and "-operador" (first) prepare a new till and
 // add an operator (app/PreparaCaixa.h). The terminal commands need no
 // display; the till itself does, and says so in Portuguese when there is
-// none.
+// none. SIGTERM and SIGINT end the till as its closing does
+// (EncerraPelosSinais, app/QuorSys.h).
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "devices/unECF.h"
 #include "fiscal/nfe/model/vuzConversaoNFe.h"
 #include "platform/Process.h"
+#include "platform/Sinais.h"
 
 namespace {
 
@@ -28,16 +31,15 @@ std::string Variavel(const char* nome) {
 }
 
 // On standard error and, when it can be written, in the till's log.
-void SemTela(const std::string& causa) {
-  const std::string texto =
-      "Não foi possível abrir a tela do caixa: " + causa +
-      ". Rode o programa numa sessão gráfica (DISPLAY ou WAYLAND_DISPLAY), ou use QT_QPA_PLATFORM=offscreen para "
-      "testes.";
+void FalhaNoInicio(const std::string& texto) {
   std::fprintf(stderr, "%s\n", texto.c_str());
-  try {
-    LogPDV(texto);
-  } catch (const std::exception&) {
-  }
+  RegistraNoLog(texto);
+}
+
+void SemTela(const std::string& causa) {
+  FalhaNoInicio("Não foi possível abrir a tela do caixa: " + causa +
+                ". Rode o programa numa sessão gráfica (DISPLAY ou WAYLAND_DISPLAY), ou use QT_QPA_PLATFORM=offscreen "
+                "para testes.");
 }
 
 QtMessageHandler tratadorAnterior = nullptr;
@@ -73,16 +75,32 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   // The till's preparation and its operators need no Qt application.
   if (!args.empty() && (args[0] == "-prepara" || args[0] == "-operador")) return QuorSys(args);
+  // The till's end signals are read on its event loop, blocked before Qt or
+  // a database client starts a thread (each inherits the mask) or installs
+  // a handler of its own. The terminal commands keep the system's handling:
+  // -compara runs no event loop to read them, and the password prompt of
+  // -prepara and -operador gives the terminal its echo back on Ctrl-C from
+  // a handler of its own, which a blocked signal would never reach.
+  std::optional<TSinaisDeFim> sinais;
   if (ComandoDeTerminal(args)) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   } else if (Variavel("QT_QPA_PLATFORM").empty() && Variavel("DISPLAY").empty() &&
              Variavel("WAYLAND_DISPLAY").empty()) {
     SemTela("nenhuma tela definida (DISPLAY vazio)");
     return 1;
+  } else {
+    try {
+      sinais.emplace();
+    } catch (const std::exception& e) {
+      FalhaNoInicio("Não foi possível preparar o encerramento do caixa pelos sinais SIGTERM e SIGINT: " +
+                    std::string(e.what()));
+      return 1;
+    }
   }
   tratadorAnterior = qInstallMessageHandler(TratadorDaTela);
   QApplication aplicacao(argc, argv);
   qInstallMessageHandler(tratadorAnterior);
+  if (sinais) EncerraPelosSinais(*sinais);
   // The NF-e event codes are known to the fiscal layer from the start.
   InicializarConversaoNFe();
   ConfiguraECF();

@@ -25,6 +25,7 @@
 #include "app/Aplicacao.h"
 #include "app/UDialog.h"
 #include "app/UUpdater.h"
+#include "platform/Sinais.h"
 
 namespace {
 
@@ -510,6 +511,26 @@ TEST(Reinicio, TheNewProgramReplacesTheProcessWithTheSameArguments) {
   // Not a program: the call returns with the cause.
   fake::WriteBinaryFile(pasta.File("texto"), "nada");
   EXPECT_FALSE(ReiniciaPrograma(pasta.File("texto"), {}).empty());
+}
+
+// The till runs with SIGINT and SIGTERM blocked (platform/Sinais.h): the
+// program that takes its place starts with them unblocked, whatever version
+// it is.
+TEST(Reinicio, TheNewProgramStartsWithTheEndSignalsUnblocked) {
+  fake::TempDir pasta;
+  const std::string programa = pasta.File("novo");
+  fake::WriteBinaryFile(programa, "#!/bin/sh\ngrep SigBlk /proc/self/status > \"$(dirname \"$0\")/mascara\"\n");
+  ::chmod(programa.c_str(), 0755);
+  const pid_t filho = ::fork();
+  if (filho == 0) {
+    const TSinaisDeFim sinais;
+    ReiniciaPrograma(programa, {});
+    ::_exit(99);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+  EXPECT_EQ(WEXITSTATUS(estado), 0);
+  EXPECT_EQ(Le(pasta.File("mascara")), "SigBlk:\t0000000000000000\n");
 }
 
 // ------------------------------------------------------------ the form

@@ -2,7 +2,8 @@
 // number another running till holds does not start, whatever identity of
 // a computer or a folder it shares with it; a till that lost its session
 // takes its number again, or stops; the session of a till gone with its
-// route is taken over once the server shows it silent past the bound.
+// route is taken over once the server shows it silent past the bound; a
+// till ended by SIGTERM or SIGINT gives its number back.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -29,6 +31,7 @@
 #include "testing/ProxyFirebird.h"
 #include "testing/ProxyMySQL.h"
 #include "testing/ServidorFirebird.h"
+#include "testing/ServidorLento.h"
 #include "testing/ServidorMariaDB.h"
 #include "testing/TestTools.h"
 
@@ -719,6 +722,15 @@ protected:
   }
   void ParaODono() { ASSERT_EQ(kill(dono_, SIGSTOP), 0); }
   void ContinuaODono() { ASSERT_EQ(kill(dono_, SIGCONT), 0); }
+  void SinalAoDono(int sinal) { ASSERT_EQ(kill(dono_, sinal), 0); }
+  // The holder's end, waited for: how it ended, as waitpid tells it.
+  int FimDoDono() {
+    int estado = 0;
+    fake::EsperaAte([&] { return waitpid(dono_, &estado, WNOHANG) == dono_; }, "o caixa terminar",
+                    [&] { return EstadoDoDono(); });
+    dono_ = -1;
+    return estado;
+  }
   bool DonoRodando() { return waitpid(dono_, nullptr, WNOHANG) == 0; }
   std::string LogDoDono() { return LeArquivoTexto(dono.Pasta + "logPDV.txt"); }
   // What the holder did, for a wait on it that failed: its log, its output,
@@ -904,5 +916,76 @@ INSTANTIATE_TEST_SUITE_P(Casos, ServidorReiniciado,
                            return std::string(info.param.Firebird ? "Firebird" : "MariaDB") +
                                   (info.param.Segundos ? "_Depois" : "_Logo");
                          });
+
+// The signal a running till is asked to end with, on a back office of
+// either engine.
+struct TSinalAoCaixa {
+  bool Firebird;
+  int Sinal;
+};
+
+class CaixaEncerradoPorSinal : public CaixaVivo, public ::testing::TestWithParam<TSinalAoCaixa> {
+protected:
+  void SetUp() override { PreparaRetaguarda(GetParam().Firebird); }
+  void TearDown() override { Restaura(); }
+};
+
+// A till that holds its number and shows its login (a modal dialog's own
+// loop), asked to end by SIGTERM (a service manager's stop) or SIGINT
+// (Ctrl-C on its terminal), whatever the engine's client library installs
+// for them: it ends as its closing does, saying so in its log, with the
+// status 128 and the signal's number, its number given back (its hold's
+// row gone from the back office).
+TEST_P(CaixaEncerradoPorSinal, TerminaComoNoFechamentoEDevolveONumero) {
+  ASSERT_NE(IniciaDono(), 0);
+  const int sinal = GetParam().Sinal;
+  const Relogio::time_point pedido = Relogio::now();
+  SinalAoDono(sinal);
+  const int estado = FimDoDono();
+  const double terminou = SegundosDesde(pedido);
+  const std::string saida = LeArquivoTexto(dono.Pasta + "saida.txt");
+  ASSERT_TRUE(WIFEXITED(estado)) << "terminou pelo sinal " << WTERMSIG(estado) << "\n" << LogDoDono() << saida;
+  EXPECT_EQ(WEXITSTATUS(estado), 128 + sinal) << LogDoDono() << saida;
+  EXPECT_NE(LogDoDono().find("Encerrado pelo sinal SIG" + std::string(sigabbrev_np(sinal))), std::string::npos)
+      << LogDoDono();
+  EXPECT_EQ(VezesDoNumero(), 0) << "a reserva do número 001 ficou na retaguarda\n" << LogDoDono();
+  std::cout << "[          ] caixa terminado " << terminou << " s depois do sinal" << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CaixaEncerradoPorSinal,
+                         ::testing::Values(TSinalAoCaixa{false, SIGTERM}, TSinalAoCaixa{false, SIGINT},
+                                           TSinalAoCaixa{true, SIGTERM}, TSinalAoCaixa{true, SIGINT}),
+                         [](const auto& info) {
+                           return std::string(info.param.Firebird ? "Firebird" : "MariaDB") + "_SIG" +
+                                  sigabbrev_np(info.param.Sinal);
+                         });
+
+
+// A till asked to end while its start waits on a back office that takes
+// the connection and never answers: the step under way ends within its
+// TempoLimite, and the till with it, as above.
+TEST(CaixaEncerradoNoInicio, OPassoEmCursoTerminaNoSeuLimiteEOCaixaComEle) {
+  TAmbiente caixa;
+  fake::ServidorMudo mudo(caixa.Pasta + "mudo.sock");
+  caixa.Configura("Retaguarda", "Socket", mudo.Socket());
+  caixa.Configura("Retaguarda", "TempoLimite", "3");
+  caixa.LinhaParametros({{"BANCO_HOST", "localhost"}, {"BANCO_CAMINHO_BASE", "retaguarda"}});
+  caixa.Usuario(1, "ANA", "1", "1");
+  caixa.Encerra();
+  const pid_t processo = Inicia(Programa(caixa.Pasta), std::vector<std::string>{});
+  const auto estadoDoCaixa = [&] {
+    return LeArquivoTexto(caixa.Pasta + "logPDV.txt") + "\nsaída do caixa:\n" +
+           LeArquivoTexto(caixa.Pasta + "saida.txt") + "\n" + fake::PilhasDoProcesso(processo);
+  };
+  fake::EsperaAte([&] { return mudo.Conexoes() > 0; }, "o caixa conectar à retaguarda", estadoDoCaixa);
+  ASSERT_EQ(kill(processo, SIGTERM), 0);
+  int estado = 0;
+  fake::EsperaAte([&] { return waitpid(processo, &estado, WNOHANG) == processo; }, "o caixa terminar",
+                  estadoDoCaixa);
+  const std::string log = LeArquivoTexto(caixa.Pasta + "logPDV.txt");
+  ASSERT_TRUE(WIFEXITED(estado)) << "terminou pelo sinal " << WTERMSIG(estado) << "\n" << log;
+  EXPECT_EQ(WEXITSTATUS(estado), 128 + SIGTERM) << log;
+  EXPECT_NE(log.find("Encerrado pelo sinal SIGTERM"), std::string::npos) << log;
+}
 
 }  // namespace
