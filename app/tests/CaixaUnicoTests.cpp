@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -966,5 +967,24 @@ INSTANTIATE_TEST_SUITE_P(Casos, CaixaSoComDados,
                                    : p.Reservas               ? "_SemTransacoes"
                                                               : "_Nenhuma");
                          });
+
+// The README quotes, for an administrator, the statements that make the
+// till's own tables on each kind of back office, as the till runs them.
+TEST(LeiaMe, TrazOsComandosDasTabelasDoCaixa) {
+  const auto espacos = [](const std::string& texto) {
+    std::string junto;
+    for (const char c : texto)
+      if (!std::isspace(static_cast<unsigned char>(c)))
+        junto += c;
+      else if (!junto.empty() && junto.back() != ' ')
+        junto += ' ';
+    return junto;
+  };
+  const std::string leiaMe = espacos(LeArquivoTexto(QUORSYS_SOURCE_DIR "/README.md"));
+  for (const TSqlDialect dialeto : {TSqlDialect::sdMySQL, TSqlDialect::sdFirebird})
+    for (const TOwnTable& tabela : {TabelaDeReservas(dialeto), TConnection::Ledger(dialeto)})
+      for (const std::string& comando : tabela.Statements)
+        EXPECT_NE(leiaMe.find(espacos(comando) + ";"), std::string::npos) << comando;
+}
 
 }  // namespace
