@@ -293,7 +293,20 @@ void EncerraSessao(TConnection& conexao, const TSessaoNoServidor& sessao) {
   if (conexao.TaggedSession(sessao.Marca) == sessao.Id) conexao.EndSession(sessao.Id);
 }
 
+namespace {
+
+std::string NomesDasTabelas(const EMissingTables& e) {
+  std::string nomes;
+  for (const EMissingTables::TMissing& falta : e.Missing) nomes += (nomes.empty() ? "" : ", ") + falta.Table.Name;
+  return nomes;
+}
+
+}  // namespace
+
 std::string MotivoRetaguarda(const std::exception& e, const std::string& documento) {
+  if (const auto* faltam = dynamic_cast<const EMissingTables*>(&e))
+    return "Faltam na retaguarda tabelas do caixa que o usuário do caixa não pôde criar (" +
+           NomesDasTabelas(*faltam) + ")";
   switch (DatabaseFailure(e)) {
     case TDbFailure::dfNoAnswer:
     case TDbFailure::dfUnconfirmed: return "A retaguarda não respondeu";
@@ -301,4 +314,15 @@ std::string MotivoRetaguarda(const std::exception& e, const std::string& documen
     case TDbFailure::dfOther: break;
   }
   return "A retaguarda recusou o pedido";
+}
+
+std::string MensagemTabelasFaltando(const EMissingTables& e, const std::string& usuario) {
+  std::string comandos;
+  for (const EMissingTables::TMissing& falta : e.Missing)
+    for (const std::string& comando : falta.Table.Statements) comandos += "\r\n" + comando + ";";
+  const std::string quem = usuario.empty() ? "o usuário do caixa" : "o usuário " + usuario;
+  return "Faltam na retaguarda tabelas do caixa que " + quem + " não pôde criar: " + NomesDasTabelas(e) +
+         ".\r\nO caixa vai funcionar sem a retaguarda (sem listas, importações nem mesas) até que o administrador "
+         "do banco de dados crie essas tabelas com os comandos abaixo e dê a esse usuário os direitos SELECT, "
+         "INSERT, UPDATE e DELETE sobre elas (os comandos estão também no arquivo logPDV.txt):\r\n" + comandos;
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class EMissingTables;
 class TConnection;
 
 // A change's commit as the till notes it: the transaction's name (empty:
@@ -127,6 +128,13 @@ void EncerraSessao(TConnection& conexao, const TSessaoNoServidor& sessao);
 // Why the back office did not do what the sale asked about `documento` ("a
 // mesa 7", "o documento"), for the cashier: "A retaguarda não respondeu";
 // "Outro caixa ou terminal está usando " + documento (a row held past the
-// wait, or a deadlock: the server answered); or "A retaguarda recusou o
+// wait, or a deadlock: the server answered); the till's own tables missing
+// there and not made (EMissingTables), named; or "A retaguarda recusou o
 // pedido" (its own words go to the log).
 std::string MotivoRetaguarda(const std::exception& e, const std::string& documento);
+
+// The message of the till's own tables missing from the back office, which
+// its user (`usuario`) could not make: which they are, that the till works
+// without its back office until an administrator makes them, and the
+// statements that make them.
+std::string MensagemTabelasFaltando(const EMissingTables& e, const std::string& usuario);

@@ -79,32 +79,12 @@ TSessaoNoServidor SessaoDoCaixa(TConnection& c) {
   return {c.SessionId(), c.SessionTag()};
 }
 
-// The holds are rows of the back office, so that a hold outlives the
-// server's sessions (a server started again, a route that came back): each
-// number's holder (the tag of the session that first took it, kept for the
-// holder's life), the session holding it now and that session's tag, the
-// holder's bound, its last renewal by the server's clock and a count of
-// its renewals.
-void CriaTabela(TConnection& c) {
-  if (c.Dialect() == TSqlDialect::sdMySQL) {
-    c.ExecSQL("create table if not exists quorsys_caixas (caixa varchar(3) not null primary key,"
-              " dono varchar(64) not null, marca varchar(64) not null, sessao bigint not null,"
-              " limite integer not null, renovado datetime(3) not null, vez bigint not null) engine=InnoDB");
-    return;
-  }
-  TQuery existe(&c, "select count(*) from rdb$relations where rdb$relation_name = 'QUORSYS_CAIXAS'");
-  existe.Open();
-  if (existe.Fields(0).AsInteger() > 0) return;
-  try {
-    c.ExecSQL("create table quorsys_caixas (caixa varchar(3) not null primary key, dono varchar(64) not null,"
-              " marca varchar(64) not null, sessao bigint not null, limite integer not null,"
-              " renovado timestamp not null, vez bigint not null)");
-  } catch (const EDatabaseError&) {
-    // Another till made it meanwhile.
-    existe.Open();
-    if (existe.Fields(0).AsInteger() == 0) throw;
-  }
-}
+// The till's own tables of the back office, made where missing (looked
+// for first: the till's user may have data rights only, the tables made by
+// an administrator), listed in one EMissingTables when they cannot be: the
+// numbers' holds, and the names of the committed transactions, which the
+// back office's first claim would make otherwise.
+void CriaTabela(TConnection& c) { c.MakeTables({TabelaDeReservas(c.Dialect()), TConnection::Ledger(c.Dialect())}); }
 
 std::string Agora(const TConnection& c) {
   return c.Dialect() == TSqlDialect::sdMySQL ? "now(3)" : "current_timestamp";
@@ -565,6 +545,18 @@ std::string MensagemCaixaEmUso(int caixa) {
          " já está aberto em outro computador ligado à retaguarda.\r\nCada caixa precisa de um número próprio "
          "(COD_CAIXA): dois caixas com o mesmo número trocam as vendas e as pré-vendas entre si.\r\nFeche o outro "
          "caixa ou mude o número deste nas configurações.\r\n O sistema será finalizado!";
+}
+
+TOwnTable TabelaDeReservas(TSqlDialect dialeto) {
+  if (dialeto == TSqlDialect::sdMySQL)
+    return {"quorsys_caixas",
+            {"create table quorsys_caixas (caixa varchar(3) not null primary key, dono varchar(64) not null,"
+             " marca varchar(64) not null, sessao bigint not null, limite integer not null,"
+             " renovado datetime(3) not null, vez bigint not null) engine=InnoDB"}};
+  return {"quorsys_caixas",
+          {"create table quorsys_caixas (caixa varchar(3) not null primary key, dono varchar(64) not null,"
+           " marca varchar(64) not null, sessao bigint not null, limite integer not null,"
+           " renovado timestamp not null, vez bigint not null)"}};
 }
 
 void ReservaNumeroCaixa(TConnection& retaguarda, int caixa, const std::string& dono, const TAoEsperar& aoEsperar) {

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "platform/SysUtils.h"
-
-class TConnection;
+#include "platform/db/Database.h"
 
 // Another running till holds this till's number.
 class ECaixaEmUso : public Exception {
@@ -45,7 +44,9 @@ using TAoEsperar = std::function<void(std::chrono::milliseconds resta)>;
 // gives its number back (LiberaNumeroCaixa). No identity of a machine, a
 // folder or a process counts: a clone of a computer, a copied folder or a
 // second start on the same computer is refused while the first runs.
-// Raises the database's error when the server cannot be asked.
+// Raises the database's error when the server cannot be asked,
+// EMissingTables when the till's own tables (TabelaDeReservas) are missing
+// and cannot be made.
 void ReservaNumeroCaixa(TConnection& retaguarda, int caixa, const std::string& dono = {},
                         const TAoEsperar& aoEsperar = {});
 
@@ -99,3 +100,15 @@ void LiberaNumeroCaixa();
 
 // The message of a number held by another till.
 std::string MensagemCaixaEmUso(int caixa);
+
+// The table of the numbers' holds on a back office of that kind. The holds
+// are rows of the back office, so that a hold outlives the server's
+// sessions (a server started again, a route that came back): each number's
+// holder (the tag of the session that first took it, kept for the holder's
+// life), the session holding it now and that session's tag, the holder's
+// bound, its last renewal by the server's clock and a count of its
+// renewals. Made by the first till that asks for a number, with
+// quorsys_transacoes (TConnection::Ledger); where the till's user may not
+// make them, an administrator does, and a till that misses one raises
+// EMissingTables, naming each with its statements.
+TOwnTable TabelaDeReservas(TSqlDialect dialeto);

@@ -6,6 +6,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
+#include "app/BaseRemota.h"
 #include "app/CaixaUnico.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Dialogos.h"
@@ -368,7 +369,8 @@ void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {
 }
 
 void Tfrmmodulo::IniciaRetaguarda() {
-  if (!ParametrosRetaguarda()) return;
+  const std::optional<TConnectionParams> retaguarda = ParametrosRetaguarda();
+  if (!retaguarda) return;
   std::unique_ptr<TfrmMsg_Operador> aviso;
   std::string texto = "Aguarde! Conectando à retaguarda...";
   try {
@@ -398,6 +400,13 @@ void Tfrmmodulo::IniciaRetaguarda() {
     });
   } catch (const ECaixaEmUso& e) {
     RecusaCaixa(iNumCaixa, e);
+    return;
+  } catch (const EMissingTables& e) {
+    // The till goes on without its back office, as without a server that
+    // answers; told, since only an administrator mends it.
+    const std::string mensagem = MensagemTabelasFaltando(e, retaguarda->UserName);
+    LogPDV(mensagem + "\r\n" + e.what());
+    KDialog(mensagem, "QuorSys", tdtErro, false, 0);
     return;
   } catch (const std::exception& e) {
     LogPDV(std::string("Não consegui conectar na base do servidor. ") + e.what());

@@ -152,7 +152,9 @@ private:
   // number there, asked as a step (app/PassoRemoto.h: off the screen's
   // thread, bounded by TempoLimite), a notice telling the cashier that the
   // till waits once it takes a moment; then the connection opened. A back
-  // office that does not answer is logged and start-up goes on without it.
+  // office that does not answer is logged and start-up goes on without it;
+  // so does one missing tables of the till's own that its user could not
+  // make, told in one message with the statements that make them.
   void IniciaRetaguarda();
   void NormalizaParametros();
   void LerParametrosCaixa();

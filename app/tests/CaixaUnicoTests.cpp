@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "Ambiente.h"
 #include "Processo.h"
 #include "app/Aplicacao.h"
+#include "app/BaseRemota.h"
 #include "app/CaixaUnico.h"
 #include "app/Estado.h"
 #include "app/UDialog.h"
@@ -34,6 +36,7 @@
 #include "testing/ServidorLento.h"
 #include "testing/ServidorMariaDB.h"
 #include "testing/TestTools.h"
+#include "testing/bancos/UsuarioDoCaixa.h"
 
 namespace {
 
@@ -986,6 +989,126 @@ TEST(CaixaEncerradoNoInicio, OPassoEmCursoTerminaNoSeuLimiteEOCaixaComEle) {
   ASSERT_TRUE(WIFEXITED(estado)) << "terminou pelo sinal " << WTERMSIG(estado) << "\n" << log;
   EXPECT_EQ(WEXITSTATUS(estado), 128 + SIGTERM) << log;
   EXPECT_NE(log.find("Encerrado pelo sinal SIGTERM"), std::string::npos) << log;
+}
+
+// A back office whose till's user has data rights only, as an
+// administrator who keeps the making of tables to himself gives it, and
+// the till's own tables he made beforehand.
+struct TSoDados {
+  bool Firebird;
+  bool Reservas, Transacoes;  // quorsys_caixas, quorsys_transacoes made
+};
+
+class CaixaSoComDados : public CaixaNoServidor, public ::testing::TestWithParam<TSoDados> {
+protected:
+  void SetUp() override { PreparaRetaguarda(GetParam().Firebird); }
+  // A table made by the administrator with the till's own statements.
+  void Cria(const TOwnTable& tabela) {
+    for (const std::string& comando : tabela.Statements) Raiz.ExecSQL(comando);
+  }
+  // The till of `ambiente` on this back office as `usuario`.
+  void LigaComo(TAmbiente& ambiente, const fake::UsuarioDoCaixa& usuario) {
+    Liga(ambiente);
+    ambiente.Configura("Retaguarda", Firebird ? "UsuarioFirebird" : "Usuario", usuario.Nome());
+    ambiente.Configura("Retaguarda", Firebird ? "SenhaFirebird" : "Senha", usuario.Senha());
+  }
+};
+
+// With its tables there, the till works with its back office and holds its
+// number, told nothing. Without them it goes on without its back office,
+// told in one message which tables are missing and the statements that
+// make them, logged with the server's refusal; made by the administrator
+// with those statements, the next opening of the back office holds the
+// number.
+TEST_P(CaixaSoComDados, IniciaComARetaguardaOuDizAsTabelasQueFaltamEComoCriaLas) {
+  const std::vector<TOwnTable> tabelas = {TabelaDeReservas(Base.Dialect), TConnection::Ledger(Base.Dialect)};
+  const std::vector<bool> feitas = {GetParam().Reservas, GetParam().Transacoes};
+  for (size_t i = 0; i < tabelas.size(); ++i)
+    if (feitas[i]) Cria(tabelas[i]);
+  fake::UsuarioDoCaixa usuario(Raiz);
+  TAmbiente ambiente;
+  std::vector<std::string> dialogos;
+  CapturaDialogos(ambiente, dialogos);
+  LigaComo(ambiente, usuario);
+  ambiente.Inicia();
+  const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
+  EXPECT_FALSE(Application::Terminated());
+  if (GetParam().Reservas && GetParam().Transacoes) {
+    EXPECT_TRUE(dialogos.empty()) << dialogos[0];
+    ASSERT_TRUE(frmmodulo->Conexao_server.Connected()) << log;
+    EXPECT_EQ(frmmodulo->Conexao_server.Params().UserName, usuario.Nome());
+    EXPECT_NE(SessaoDoNumero(), 0);
+    return;
+  }
+  ASSERT_EQ(dialogos.size(), 1u) << log;
+  const std::string& mensagem = dialogos[0];
+  EXPECT_EQ(mensagem.find("Faltam na retaguarda tabelas do caixa"), 0u) << mensagem;
+  EXPECT_NE(mensagem.find("O caixa vai funcionar sem a retaguarda"), std::string::npos) << mensagem;
+  for (size_t i = 0; i < tabelas.size(); ++i) {
+    SCOPED_TRACE(tabelas[i].Name);
+    EXPECT_EQ(mensagem.find(tabelas[i].Name) != std::string::npos, !feitas[i]) << mensagem;
+    for (const std::string& comando : tabelas[i].Statements) {
+      EXPECT_EQ(mensagem.find(comando + ";") != std::string::npos, !feitas[i]) << mensagem;
+      EXPECT_EQ(log.find(comando) != std::string::npos, !feitas[i]) << log;
+    }
+    EXPECT_EQ(Raiz.HasTable(tabelas[i].Name), feitas[i]);
+  }
+  EXPECT_NE(log.find(Firebird ? "There is no privilege" : "CREATE command denied"), std::string::npos) << log;
+  EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
+  EXPECT_EQ(SessaoDoNumero(), 0);
+
+  // A list or an import meanwhile is refused, naming them.
+  try {
+    frmmodulo->AbreRetaguarda();
+    ADD_FAILURE() << "a retaguarda abriu sem as tabelas do caixa";
+  } catch (const EMissingTables& e) {
+    const std::string motivo = MotivoRetaguarda(e, "a lista");
+    for (size_t i = 0; i < tabelas.size(); ++i)
+      EXPECT_EQ(motivo.find(tabelas[i].Name) != std::string::npos, !feitas[i]) << motivo;
+  }
+  EXPECT_EQ(dialogos.size(), 1u);
+
+  // Made by the administrator with those statements: the next opening of
+  // the back office holds the number.
+  for (size_t i = 0; i < tabelas.size(); ++i) {
+    if (feitas[i]) continue;
+    Cria(tabelas[i]);
+    if (Firebird) usuario.Concede(tabelas[i].Name);
+  }
+  frmmodulo->AbreRetaguarda();
+  EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
+  EXPECT_NE(SessaoDoNumero(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, CaixaSoComDados,
+                         ::testing::Values(TSoDados{false, true, true}, TSoDados{false, false, false},
+                                           TSoDados{false, true, false}, TSoDados{true, true, true},
+                                           TSoDados{true, false, false}, TSoDados{true, true, false}),
+                         [](const auto& info) {
+                           const TSoDados& p = info.param;
+                           return std::string(p.Firebird ? "Firebird" : "MariaDB") +
+                                  (p.Reservas && p.Transacoes ? "_Feitas"
+                                   : p.Reservas               ? "_SemTransacoes"
+                                                              : "_Nenhuma");
+                         });
+
+// The README quotes, for an administrator, the statements that make the
+// till's own tables on each kind of back office, as the till runs them.
+TEST(LeiaMe, TrazOsComandosDasTabelasDoCaixa) {
+  const auto espacos = [](const std::string& texto) {
+    std::string junto;
+    for (const char c : texto)
+      if (!std::isspace(static_cast<unsigned char>(c)))
+        junto += c;
+      else if (!junto.empty() && junto.back() != ' ')
+        junto += ' ';
+    return junto;
+  };
+  const std::string leiaMe = espacos(LeArquivoTexto(QUORSYS_SOURCE_DIR "/README.md"));
+  for (const TSqlDialect dialeto : {TSqlDialect::sdMySQL, TSqlDialect::sdFirebird})
+    for (const TOwnTable& tabela : {TabelaDeReservas(dialeto), TConnection::Ledger(dialeto)})
+      for (const std::string& comando : tabela.Statements)
+        EXPECT_NE(leiaMe.find(espacos(comando) + ";"), std::string::npos) << comando;
 }
 
 }  // namespace

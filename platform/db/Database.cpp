@@ -306,6 +306,21 @@ TDbFailure DatabaseFailure(const std::exception& e) {
   return d ? d->Failure : TDbFailure::dfOther;
 }
 
+namespace {
+
+std::string MissingText(const std::vector<EMissingTables::TMissing>& missing) {
+  std::string text;
+  for (const EMissingTables::TMissing& m : missing)
+    text += (text.empty() ? "" : "; ") + ("Tabela " + m.Table.Name) +
+            " ausente na base de dados, e o usuário da conexão não pôde criá-la: " + m.Refusal;
+  return text;
+}
+
+}  // namespace
+
+EMissingTables::EMissingTables(std::vector<TMissing> missing)
+    : EDatabaseError(MissingText(missing)), Missing(std::move(missing)) {}
+
 // ============================================================ TConnection
 
 TConnection::TConnection() = default;
@@ -474,31 +489,50 @@ void TConnection::StartTransaction(const std::string& xid) {
   }
 }
 
-bool TConnection::HasLedger() {
-  if (FLedgerKnown) return true;
+TOwnTable TConnection::Ledger(TSqlDialect dialect) {
+  if (dialect == TSqlDialect::sdMySQL)
+    return {"quorsys_transacoes",
+            {"create table quorsys_transacoes (xid varchar(64) not null primary key, momento datetime not null,"
+             " key quorsys_transacoes_momento (momento)) engine=InnoDB"}};
+  return {"quorsys_transacoes",
+          {"create table quorsys_transacoes (xid varchar(64) not null primary key, momento timestamp not null)",
+           "create index quorsys_transacoes_momento on quorsys_transacoes (momento)"}};
+}
+
+bool TConnection::HasTable(const std::string& name) {
   TQuery q(this, Dialect() == TSqlDialect::sdMySQL
                      ? "select count(*) from information_schema.tables where table_schema = database()"
-                       " and table_name = 'quorsys_transacoes'"
-                     : "select count(*) from rdb$relations where rdb$relation_name = 'QUORSYS_TRANSACOES'");
+                       " and table_name = :name"
+                     : "select count(*) from rdb$relations where rdb$relation_name = :name");
+  q.ParamByName("name").SetString(Dialect() == TSqlDialect::sdMySQL ? name : UpperCase(name));
   q.Open();
-  FLedgerKnown = q.Fields(0).AsInteger() > 0;
+  return q.Fields(0).AsInteger() > 0;
+}
+
+void TConnection::MakeTables(const std::vector<TOwnTable>& tables) {
+  std::vector<EMissingTables::TMissing> missing;
+  for (const TOwnTable& table : tables) {
+    // Looked for first: making one, even "if not exists", needs a right
+    // that a user with data rights only has not.
+    if (HasTable(table.Name)) continue;
+    try {
+      for (const std::string& sql : table.Statements) ExecSQL(sql);
+    } catch (const EDatabaseError& e) {
+      // Another client may have made it meanwhile.
+      if (!HasTable(table.Name)) missing.push_back({table, e.what()});
+    }
+  }
+  if (!missing.empty()) throw EMissingTables(std::move(missing));
+}
+
+bool TConnection::HasLedger() {
+  if (!FLedgerKnown) FLedgerKnown = HasTable(Ledger(Dialect()).Name);
   return FLedgerKnown;
 }
 
 void TConnection::MakeLedger() {
   if (HasLedger()) return;
-  try {
-    if (Dialect() == TSqlDialect::sdMySQL) {
-      ExecSQL("create table if not exists quorsys_transacoes (xid varchar(64) not null primary key,"
-              " momento datetime not null, key quorsys_transacoes_momento (momento)) engine=InnoDB");
-    } else {
-      ExecSQL("create table quorsys_transacoes (xid varchar(64) not null primary key, momento timestamp not null)");
-      ExecSQL("create index quorsys_transacoes_momento on quorsys_transacoes (momento)");
-    }
-  } catch (const EDatabaseError&) {
-    // Another client made it meanwhile.
-    if (!HasLedger()) throw;
-  }
+  MakeTables({Ledger(Dialect())});
   FLedgerKnown = true;
 }
 

@@ -30,8 +30,9 @@
 // RECOVER; Firebird: the transaction prepared with its name as the message,
 // in limbo once its connection is gone, listed in RDB$TRANSACTIONS). The
 // transaction writes its own name into the table quorsys_transacoes of its
-// database as it starts (the table is made there the first time), so the
-// name is there exactly when the transaction was committed: a client whose
+// database as it starts (the table is made there the first time, unless an
+// administrator made it for a user who may not make tables), so the name
+// is there exactly when the transaction was committed: a client whose
 // commit went unanswered learns for certain what the server did. It ends
 // the old session (EndSession), then a transaction still prepared was not
 // committed yet, and one no longer listed was committed if its name is in
@@ -101,6 +102,26 @@ public:
 TDbFailure DatabaseFailure(const std::exception& e);
 
 enum class TSqlDialect { sdSQLite, sdFirebird, sdMySQL };
+
+// A table a program keeps for itself on a server's database: its name and
+// the statements that make it there, run in order.
+struct TOwnTable {
+  std::string Name;
+  std::vector<std::string> Statements;
+};
+
+// Tables of the program's own missing from a database, which its user
+// could not make (a user with data rights only): each one, for an
+// administrator to make with its statements, and the server's refusal.
+class EMissingTables : public EDatabaseError {
+public:
+  struct TMissing {
+    TOwnTable Table;
+    std::string Refusal;
+  };
+  explicit EMissingTables(std::vector<TMissing> missing);
+  std::vector<TMissing> Missing;
+};
 
 struct TConnectionParams {
   TSqlDialect Dialect = TSqlDialect::sdSQLite;
@@ -189,6 +210,17 @@ public:
   std::vector<std::pair<int64_t, std::string>> UnpreparedPastLimit();
   // The names of every transaction the server holds prepared.
   std::vector<std::string> PreparedTransactions();
+  // The table quorsys_transacoes as this program makes it on a database of
+  // that kind.
+  static TOwnTable Ledger(TSqlDialect dialect);
+  // Whether this database has the table (MariaDB: of the connection's
+  // database; a table the user has no right on is not seen there).
+  bool HasTable(const std::string& name);
+  // Each table made where it is missing, looked for first, so that a user
+  // with data rights only works where an administrator made them; raises
+  // EMissingTables for those still missing that the user could not make.
+  void MakeTables(const std::vector<TOwnTable>& tables);
+
   // Whether the named transaction was committed: its name is in
   // quorsys_transacoes (false when that table does not exist yet).
   bool WasCommitted(const std::string& xid);
@@ -226,7 +258,8 @@ public:
 
 private:
   void EndPrepared(const std::string& xid, bool commit);
-  // Whether this database has quorsys_transacoes; made when it has not.
+  // Whether this database has quorsys_transacoes; made when it has not
+  // (EMissingTables when it cannot be).
   bool HasLedger();
   void MakeLedger();
   // The seconds a named transaction of this client may live with it
