@@ -554,43 +554,6 @@ TEST_P(CaixaClonado, OCloneNaoTomaONumeroDoCaixaQueEstaAberto) {
   Encerra(processo);
 }
 
-// The holder's program killed (SIGKILL; a crash) while its server runs on:
-// the server ends its session with it, and a till started again with that
-// number takes it at once, without the wait left for a holder whose
-// session went with a server started again.
-TEST_P(CaixaClonado, OCaixaReiniciadoDepoisDeMortoTomaONumeroSemEspera) {
-  TAmbiente morto;
-  Liga(morto, {{"CAIXA_ALOGIN", 0}, {"LOCKUM_APP", 0}});
-  morto.Usuario(1, "ANA", "1", "1");
-  morto.Encerra();
-  const pid_t processo = Inicia(Programa(morto.Pasta), std::vector<std::string>{});
-  int64_t sessao = 0;
-  fake::EsperaAte([&] { return (sessao = SessaoDoNumero()) != 0 || waitpid(processo, nullptr, WNOHANG) != 0; },
-                  "o caixa iniciado reservar o número 001",
-                  [&] { return LeArquivoTexto(morto.Pasta + "logPDV.txt"); });
-  ASSERT_NE(sessao, 0) << LeArquivoTexto(morto.Pasta + "saida.txt");
-  ASSERT_EQ(kill(processo, SIGKILL), 0);
-  ASSERT_EQ(waitpid(processo, nullptr, 0), processo);
-  fake::EsperaAte([&] { return !SessaoExiste(sessao); }, "o servidor encerrar a sessão do caixa morto");
-
-  TAmbiente volta;
-  std::vector<std::string> dialogos;
-  CapturaDialogos(volta, dialogos);
-  Liga(volta);
-  volta.Configura("Retaguarda", "TempoLimite", "5");
-  const auto inicio = std::chrono::steady_clock::now();
-  volta.Inicia();
-  const double iniciado = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-  EXPECT_TRUE(dialogos.empty()) << dialogos[0];
-  EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
-  const std::string log = LeArquivoTexto(volta.Pasta + "logPDV.txt");
-  EXPECT_NE(log.find("terminou com o servidor no ar; número tomado"), std::string::npos) << log;
-  EXPECT_EQ(log.find("aguardando se ele renova a reserva"), std::string::npos) << log;
-  EXPECT_NE(SessaoDoNumero(), sessao);
-  std::cout << "[          ] caixa reiniciado com o número em " << iniciado << " s" << std::endl;
-  volta.Encerra();
-}
-
 INSTANTIATE_TEST_SUITE_P(Servidores, CaixaClonado, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Firebird" : "MariaDB"); });
 
@@ -724,6 +687,12 @@ protected:
     return sessao;
   }
   void ParaODono() { ASSERT_EQ(kill(dono_, SIGSTOP), 0); }
+  // The holder killed (a crash), and waited for.
+  void MataODono() {
+    ASSERT_EQ(kill(dono_, SIGKILL), 0);
+    ASSERT_EQ(waitpid(dono_, nullptr, 0), dono_);
+    dono_ = -1;
+  }
   void ContinuaODono() { ASSERT_EQ(kill(dono_, SIGCONT), 0); }
   void SinalAoDono(int sinal) { ASSERT_EQ(kill(dono_, sinal), 0); }
   // The holder's end, waited for: how it ended, as waitpid tells it.
@@ -861,6 +830,39 @@ TEST_P(CaixaParado, ODonoAcordadoDepoisDePerderONumeroParaComAMensagem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servidores, CaixaParado, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Firebird" : "MariaDB"); });
+
+class CaixaMorto : public CaixaVivo, public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override { PreparaRetaguarda(GetParam()); }
+  void TearDown() override { Restaura(); }
+};
+
+// The holder's program killed (SIGKILL; a crash) while its server runs on:
+// the server ends its session with it, and a till started again with that
+// number takes it at once, without the wait left for a holder whose
+// session went with a server started again.
+TEST_P(CaixaMorto, OCaixaReiniciadoTomaONumeroSemEspera) {
+  const int64_t sessao = IniciaDono();
+  ASSERT_NE(sessao, 0);
+  MataODono();
+  fake::EsperaAte([&] { return !SessaoExiste(sessao); }, "o servidor encerrar a sessão do caixa morto");
+  TAmbiente volta;
+  std::vector<std::string> dialogos;
+  const Relogio::time_point inicio = Relogio::now();
+  IniciaClone(volta, dialogos, 5);
+  const double iniciado = SegundosDesde(inicio);
+  EXPECT_TRUE(dialogos.empty()) << dialogos[0];
+  EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
+  const std::string log = LeArquivoTexto(volta.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("terminou com o servidor no ar; número tomado"), std::string::npos) << log;
+  EXPECT_EQ(log.find("aguardando se ele renova a reserva"), std::string::npos) << log;
+  EXPECT_NE(SessaoDoNumero(), sessao);
+  std::cout << "[          ] caixa reiniciado com o número em " << iniciado << " s" << std::endl;
+  volta.Encerra();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servidores, CaixaMorto, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Firebird" : "MariaDB"); });
 
 // When a till with the same number starts after the back office's server
