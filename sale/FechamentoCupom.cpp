@@ -48,7 +48,7 @@ std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const 
   if (!origem.empty() || !cli.Nome.empty() || veiculo) linhas.push_back(origem);
   linhas.push_back(std::string(48, '-'));
   if (ajustes.IdentificarVendedor == 0)
-    linhas.push_back("Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37));
+    linhas.push_back("Vendedor " + PadRight(FormatFloat("000", venda.Vendedor.Codigo) + " - " + venda.Vendedor.Nome, 37));
   if (cliente) {
     linhas.push_back("Cliente: " + PadRight(cli.Nome, 37));
     linhas.push_back("Enderec: " + PadRight(cli.Endereco, 37));
@@ -66,7 +66,7 @@ std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const 
 }  // namespace
 
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
-                       const TFechamentoNaTela& mostra, const TContadoresNaoFiscais& contadores) {
+                       const TFechamentoNaTela& mostra) {
   const TAjustesVenda ajustes = caixa.Ajustes();
   const TImpressoraCaixa& impressora = ajustes.Impressora;
   const int casas = ajustes.CasasDecimais;
@@ -193,8 +193,8 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     for (;;) {
       resposta = Imp_Abre_Gerencial(impressora, PadRight("CREDIÁRIO", 48));
       comprovante.COO = venda.Numero;
-      comprovante.GNF = contadores.GNF;
-      comprovante.GRG = contadores.GRG;
+      comprovante.GNF = venda.Contadores.GNF;
+      comprovante.GRG = venda.Contadores.GRG;
       if (resposta != "ERRO") break;
       if (!tela.TentaOutraVez("Não foi possível abrir o comprovante de Crediário\rMensagem: " + resposta +
                               "\rDeseja tentar outra vez?"))

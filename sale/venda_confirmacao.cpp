@@ -195,8 +195,7 @@ bool TfrmVenda::ImprimeFechamento() {
                                 grid->SelecionaUltima();
                                 grid->setFocus();
                               },
-                              [] { Application::ProcessMessages(); }},
-                             {sGNF, sGRG});
+                              [] { Application::ProcessMessages(); }});
 }
 
 bool TfrmVenda::TentaOutraVez(const std::string& texto) {

@@ -18,6 +18,7 @@
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/Orcamento.h"
 #include "sale/PreVendasRetaguarda.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/prevenda.h"
 #include "sale/venda.h"
 
@@ -110,7 +111,7 @@ void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetag
   if (!ImportaNaVenda(origem, importados, true)) return;
   // The pre-sale's seller is the sale's.
   bIdentificarVendedor = 0;
-  sVendedorNome = p.Vendedor;
-  iVendedorCodigo = StrToIntDef(p.CodVendedor, 0);
+  Venda.Vendedor = {StrToIntDef(p.CodVendedor, 0), p.Vendedor};
+  GravaVendedor(Caixa.Banco(), Venda.Vendedor);
   FecharCupom1Click();
 }

@@ -119,16 +119,15 @@ bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<
 bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   TimerTroco->stop();
   bIdentificarVendedor = ParametrosCaixa.IDENTIFICA_VENDEDOR;
-  iVendedorCodigo = 0;
-  sVendedorNome.clear();
+  Venda.Vendedor = {};
+  Venda.Contadores = {sGNF, sGRG};
   if (bIdentificarVendedor == 0) {
     BlockInput(false);
     if (Ganchos.Vendedor) {
       int codigo = 0;
       std::string nome;
       if (Ganchos.Vendedor(codigo, nome)) {
-        iVendedorCodigo = codigo;
-        sVendedorNome = nome;
+        Venda.Vendedor = {codigo, nome};
         lbvendedor->setText(QString::fromStdString("Vendedor: " + nome));
       }
     } else {

@@ -102,7 +102,7 @@ public:
   void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
   bool ImprimeFechamento() override {
     Fechamentos += 1;
-    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {}, {});
+    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {});
     // The closing printout, when it ends, is what lets the records go.
     if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
     return FechamentoImpresso;
@@ -774,10 +774,9 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     venda.Origem = c.Origem;
     modelo->Ajustes.CadastraPlaca = c.Placa;
     modelo->Ajustes.IdentificarVendedor = c.Vendedor ? 0 : 1;
-    iVendedorCodigo = 7;
-    sVendedorNome = "BIA";
+    venda.Vendedor = {7, "BIA"};
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
-    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {}, {})) << c.Nome;
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {})) << c.Nome;
     const std::string papel = PapelDoCaixa(caixa);
     for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
@@ -804,11 +803,15 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
 }
 
 // The same stop, the next start driven whole by the restart: the sale
-// rebuilt from its rows, its payment restored and the cashier told it is
-// finished with its document, nothing asked; the finish records it.
+// rebuilt from its rows, its payment restored, its seller and the till's
+// non-fiscal counters as it had them, and the cashier told it is finished
+// with its document, nothing asked; the finish records it with its seller.
 TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
+  modelo->Ajustes.IdentificarVendedor = 0;
   ParaAposODocumento();
   ASSERT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, 2);
+  GravaVendedor(caixa.Banco(), {7, "BIA"});
+  caixa.Executa("update cupom_temp set gnf = '000055', grg = '000066'");
 
   TVendaAberta recuperada;
   TTelaDeTeste outra;
@@ -823,6 +826,10 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
   EXPECT_EQ(outra.Restauracoes, 1);
   EXPECT_EQ(recuperada.rTotal_Venda, Currency(15));
   EXPECT_EQ(recuperada.Pagamento.Troco, Currency(5));
+  EXPECT_EQ(recuperada.Vendedor.Codigo, 7);
+  EXPECT_EQ(recuperada.Vendedor.Nome, "BIA");
+  EXPECT_EQ(recuperada.Contadores.GNF, "000055");
+  EXPECT_EQ(recuperada.Contadores.GRG, "000066");
   EXPECT_EQ(outra.Avisos, std::vector<std::string>{"Existe uma venda com o documento já emitido!\rNúmero: 000123\r"
                                                    "A venda será concluída com o seu documento."});
   EXPECT_TRUE(outra.Perguntas.empty());
@@ -830,6 +837,7 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
   EXPECT_EQ(confirmacao.ConcluiVendaRecuperada(), TDesfechoConfirmacao::Gravada);
   EXPECT_EQ(outra.Impressos, std::vector<std::string>{"N carregado"});
   EXPECT_EQ(caixa.Valor("select nfce_num from cupom where numero = '000123'").AsInteger(), 41);
+  EXPECT_EQ(caixa.Valor("select cod_vendedor from cupom where numero = '000123'").AsInteger(), 7);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
   EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
   EXPECT_TRUE(caixa.Mensagens.empty());
