@@ -197,7 +197,7 @@ TfrmVenda::TfrmVenda(QWidget* owner)
   MontaComandos();
   for (QLineEdit* campo : findChildren<QLineEdit*>())
     if (auto* numerico = dynamic_cast<TEditNumerico*>(campo))
-      numerico->AoRecusar = [this] { Imprime_display("DIGITE SOMENTE NÚMEROS!", clRed); };
+      numerico->AoRecusar = [this] { MostraRecusa("DIGITE SOMENTE NÚMEROS!"); };
   resize(1024, 768);
   // The card client's messages on the message line, its QR code in the
   // product's picture.
@@ -693,10 +693,6 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
 
 void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
   FMensagemAteATecla = false;
-  // A refusal or an error of what the cashier asked: what was typed ahead
-  // is not acted on after it. (What fails on its own, a printer's worker,
-  // says so in a notice.)
-  if (cor == clRed) DescartaTeclasRetidas();
   sTexto_anterior = lb_produto->text().toStdString();
   clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
   lb_produto->setText(QString::fromStdString(texto));
@@ -719,6 +715,13 @@ void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
 }
 
 void TfrmVenda::MostraRecusa(const std::string& texto) {
+  // What was typed ahead is not acted on after a refusal: dropped whole,
+  // and listed for the cashier, before the reason shows.
+  DescartaTeclasRetidas();
+  MostraAteATecla(texto);
+}
+
+void TfrmVenda::MostraAteATecla(const std::string& texto) {
   Imprime_display(texto, clRed);
   FMensagemAteATecla = true;
 }
@@ -734,7 +737,7 @@ void TfrmVenda::RecusaEm(QWidget* campo, const std::string& texto) {
   DescartaTeclasRetidas();
   QTimer::singleShot(0, campo, [this, campo, texto] {
     if (campo->isVisible()) campo->setFocus();
-    MostraRecusa(texto);
+    MostraAteATecla(texto);
   });
 }
 

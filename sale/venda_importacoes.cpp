@@ -45,7 +45,7 @@ void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
   // a fiscal printer is asked whether to try again, and stops here.
   if (!verifica_ecf()) {
     BlockInput(false);
-    Imprime_display("O.S. NÃO IMPORTADA!", clRed);
+    MostraRecusa("O.S. NÃO IMPORTADA!");
     return;
   }
   const TOrigemVenda origem = OrigemOrdemServico(ordem);
@@ -53,7 +53,7 @@ void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
   const std::optional<std::vector<TItemOrdemServico>> lidos = LeOuAvisa(
       "Ordens de serviço", [codigo = origem.Codigo](TConnection& servidor) { return ItensOrdemServico(servidor, codigo); });
   if (!lidos) {
-    Imprime_display("O.S. NÃO IMPORTADA!", clRed);
+    MostraRecusa("O.S. NÃO IMPORTADA!");
     return;
   }
   const std::vector<TItemOrdemServico>& itens = *lidos;

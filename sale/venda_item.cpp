@@ -73,7 +73,7 @@ bool TfrmVenda::AbreVendaImportada(const TOrigemVenda& origem, const std::functi
   }
   if (!aberta) {
     if (desfaz) desfaz();
-    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
+    MostraRecusa("ERRO AO ABRIR O CUPOM!");
   }
   return aberta;
 }
@@ -163,18 +163,15 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   // own; a sale that does not open leaves its number to the next.
   TConnection& pdv = frmmodulo->Conexao_pdv;
   pdv.StartTransaction();
-  auto desiste = [&](const std::string& mensagem, bool pausa) {
+  auto desiste = [&](const std::string& mensagem) {
     pdv.Rollback();
-    if (pausa)
-      MostraRecusa(mensagem);
-    else
-      Imprime_display(mensagem, clRed);
+    MostraRecusa(mensagem);
     return false;
   };
   try {
     // The number of the document; no sale opens without one.
     const double n = Max(Caixa.Banco());
-    if (n < 1) return desiste("NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!", true);
+    if (n < 1) return desiste("NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!");
     Venda.Numero = Zerar(FormatFloat("0", n), 5);
     Venda.Contador = Venda.Numero;
     if (LengthNativeString(Venda.Numero) == 5) Venda.Numero = "0" + Venda.Numero;
@@ -191,13 +188,13 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     }
     lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
     if (resposta != "OK") {
-      desiste(resposta, true);
+      desiste(resposta);
       DefineSitPDV();
       return false;
     }
 
     for (const std::string* numero : {&Venda.Numero, &Venda.Contador})
-      if (LengthNativeString(*numero) != 6) return desiste(*numero, false);
+      if (LengthNativeString(*numero) != 6) return desiste(*numero);
     Venda.NumeroVenda = Venda.Numero;
 
     // The time of the document, whole seconds.
@@ -246,7 +243,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
 
   bool resultado = true;
   if (p.PromocaoRelampagoVencida(Now())) {
-    Imprime_display("PRODUTO FORA DE DATA DE PROMOÇÃO", clRed);
+    MostraRecusa("PRODUTO FORA DE DATA DE PROMOÇÃO");
     resultado = false;
   }
   ItemDigitado.Nome = p.Nome;
@@ -393,7 +390,7 @@ void TfrmVenda::EntradaItem() {
   iPesquisa_produto = 1;
   ItemDigitado.Barra = texto;
   if (!Localizar_Produto(texto)) {
-    Imprime_display("PRODUTO NÃO ENCONTRADO!", clRed);
+    MostraRecusa("PRODUTO NÃO ENCONTRADO!");
     if (ParametrosCaixa.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
     ed_barra->setFocus();
     ed_barra->selectAll();
@@ -404,7 +401,7 @@ void TfrmVenda::EntradaItem() {
   if (!Venda.Aberta) {
     if (!AbreVendaBloqueada()) {
       bLanca_Mesa = bLanca_Abastecimento = false;
-      Imprime_display("ERRO AO ABRIR O CUPOM! ", clRed);
+      MostraRecusa("ERRO AO ABRIR O CUPOM! ");
       return;
     }
   }
@@ -419,7 +416,7 @@ void TfrmVenda::EntradaItem() {
     }
     Imprime_display("Peso: " + FormatFloat("###,###,##0.000", FPesagem.Peso), clYellow);
     if (FPesagem.Peso <= 0) {
-      Imprime_display(FPesagem.Resposta, clRed);
+      MostraRecusa(FPesagem.Resposta);
       try {
         balanca().Desativar();
       } catch (const std::exception&) {

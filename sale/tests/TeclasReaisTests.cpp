@@ -162,7 +162,82 @@ int TeclasReais(const char* cenario) {
   return 0;
 }
 
+// The till of the refusal below, on the display that DISPLAY names: a sale
+// found open at the start with its only item cancelled, gone on with, the
+// keyboard in its code field. It says PRONTO, takes what the window system
+// brings until it reads FIM, then says what the sale holds and what the
+// cashier was told.
+int TeclasNaVendaVazia() {
+  TCaixa caixa;
+  xBlockInput = BlockInput;
+  caixa.Inicia();
+  {
+    TfrmVenda& v = caixa.Venda();
+    Registra(v, {"1"});
+    Tecla(v.ed_barra, Qt::Key_F5);
+    Digita(v.ed_cancelar_item, "1");
+    Enter(v.ed_cancelar_item);
+    v.bt_cancelar_item_sim->click();
+    Processa();
+    if (!v.Venda.Aberta || v.Venda.iTotal_Itens != 0) {
+      std::cout << "A venda não ficou aberta e vazia: " << Mensagem(v) << std::endl;
+      return 1;
+    }
+  }
+  caixa.Encerra();
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  if (const std::string falha = AtivaJanela(v); !falha.empty() || !v.ed_barra->hasFocus()) {
+    std::cout << "O caixa não recebeu o teclado: " << (falha.empty() ? "o foco não está no código" : falha) << std::endl;
+    return 1;
+  }
+  std::cout << "PRONTO" << std::endl;
+
+  fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
+  while (!LeuFim()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  RecebeDaTela();
+  AteFicarLivre();
+  // The notice of what was dropped waits for the typing's end.
+  EsperaNaTela([&] { return Avisados(caixa, "foram descartadas") > 0; }, "o aviso das teclas descartadas");
+
+  std::cout << "ABERTA " << v.Venda.Aberta << "\n";
+  std::cout << "ITENS";
+  for (const std::string& item : ItensVivos(v)) std::cout << " | " << item;
+  std::cout << "\nPAGAMENTO " << v.pn_fechamento->isVisible() << "\n";
+  std::cout << "CUPONS " << caixa.Valor("select count(*) from cupom").AsInteger() << "\n";
+  for (const std::string& a : caixa.Avisos) std::cout << "AVISO " << a << "\n";
+  std::cout << std::flush;
+  return 0;
+}
+
 namespace {
+
+// F3 on a sale found empty at the start, with the rest typed ahead at a
+// cashier's pace (the next item, 5X5, Enter, F3 and Enter): F3 is refused,
+// and what was typed after it is dropped whole and listed, none of it acted
+// on: no item, no payment, no sale recorded.
+TEST(TeclasReaisRecusa, F3NaVendaVaziaDescartaOQueFoiDigitadoDepois) {
+  if (const std::string falta = fake::TelaVirtual::Falta(true); !falta.empty()) GTEST_SKIP() << falta;
+  if (fake::RunTool("command -v xdotool").ExitCode != 0) GTEST_SKIP() << "xdotool não está instalado";
+  fake::TelaVirtual tela(true);
+
+  TProgramaFilho filho({"--teclas-venda-vazia"});
+  std::string antes;
+  ASSERT_TRUE(filho.LeAte("PRONTO\n", antes)) << antes;
+  EsperaNaFrente(tela, "Frente de Caixa");
+
+  const fake::ToolResult teclas = fake::RunTool("xdotool key --delay 30 F3 5 X 5 Return F3 Return getactivewindow");
+  ASSERT_EQ(teclas.ExitCode, 0) << teclas.Errors;
+  ASSERT_TRUE(filho.Escreve("FIM\n"));
+  std::string relato;
+  ASSERT_EQ(filho.Espera(relato), 0) << relato;
+  EXPECT_EQ(relato, "ABERTA 1\n"
+                    "ITENS\n"
+                    "PAGAMENTO 0\n"
+                    "CUPONS 0\n"
+                    "AVISO As teclas digitadas enquanto o caixa trabalhava foram descartadas: 5X5 [ENTER] [F3] [ENTER]\n");
+}
 
 // A case: the till's scenario (above), the keys typed after the Enter that
 // confirms (xdotool's names) and the next sale's items they make; how many
