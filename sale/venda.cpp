@@ -583,7 +583,10 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (tipo == QEvent::KeyPress) {
     // A message to act on stays until the cashier's next key.
-    if (FMensagemAteATecla) Imprime_display_anterior();
+    if (FMensagemAteATecla) {
+      FMensagemAteATecla = false;
+      Imprime_display_anterior();
+    }
     auto* tecla = static_cast<QKeyEvent*>(event);
     const int k = tecla->key();
     const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
@@ -692,12 +695,23 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
 }
 
 void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
-  FMensagemAteATecla = false;
+  // A reason waits on the line for the cashier's next key: what is said
+  // meanwhile (a wait, the screen made ready) is what that key brings back.
+  if (FMensagemAteATecla) {
+    sTexto_anterior = texto;
+    clCor_anterior = cor;
+    return;
+  }
   sTexto_anterior = lb_produto->text().toStdString();
   clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
+  PintaDisplay(texto, cor);
+}
+
+void TfrmVenda::PintaDisplay(const std::string& texto, const QColor& cor) {
+  const QColor antes = lb_produto->palette().color(QPalette::WindowText);
   lb_produto->setText(QString::fromStdString(texto));
   // A new style sheet polishes the label again: only when the colour changes.
-  if (cor != clCor_anterior) {
+  if (cor != antes) {
     QPalette p = lb_produto->palette();
     p.setColor(QPalette::WindowText, cor);
     lb_produto->setPalette(p);
@@ -722,8 +736,15 @@ void TfrmVenda::MostraRecusa(const std::string& texto) {
 }
 
 void TfrmVenda::MostraAteATecla(const std::string& texto) {
-  Imprime_display(texto, clRed);
+  // A reason over a reason: the key still brings back what was under the
+  // first.
+  if (!FMensagemAteATecla) {
+    sTexto_anterior = lb_produto->text().toStdString();
+    clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
+  }
+  PintaDisplay(texto, clRed);
   FMensagemAteATecla = true;
+  Application::ProcessMessages();
 }
 
 void TfrmVenda::MostraRecusa(const std::string& texto, const std::string& depois) {
@@ -742,6 +763,8 @@ void TfrmVenda::RecusaEm(QWidget* campo, const std::string& texto) {
 }
 
 void TfrmVenda::Imprime_display_anterior() {
+  // A reason stays until the cashier's next key, which brings this back.
+  if (FMensagemAteATecla) return;
   // Copies: showing a message replaces the previous one.
   const std::string texto = sTexto_anterior;
   const QColor cor = clCor_anterior;

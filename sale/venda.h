@@ -598,6 +598,8 @@ private:
   // The reason shown, in red until the next key, with nothing dropped (the
   // refusal dropped it already).
   void MostraAteATecla(const std::string& texto);
+  // The message line painted, nothing else changed.
+  void PintaDisplay(const std::string& texto, const QColor& cor);
   // A receipt line or job that fails on the printer's worker, told in a
   // notice in the words the line's routine would have used: it refuses
   // nothing the cashier typed, so it neither takes the keyboard nor drops

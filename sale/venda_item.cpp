@@ -71,10 +71,8 @@ bool TfrmVenda::AbreVendaImportada(const TOrigemVenda& origem, const std::functi
     if (desfaz) desfaz();
     throw;
   }
-  if (!aberta) {
-    if (desfaz) desfaz();
-    MostraRecusa("ERRO AO ABRIR O CUPOM!");
-  }
+  // Abre_Venda said why.
+  if (!aberta && desfaz) desfaz();
   return aberta;
 }
 
@@ -163,6 +161,8 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   // own; a sale that does not open leaves its number to the next.
   TConnection& pdv = frmmodulo->Conexao_pdv;
   pdv.StartTransaction();
+  // Why the sale did not open stays on the message line until the
+  // cashier's next key: the callers show nothing over it.
   auto desiste = [&](const std::string& mensagem) {
     pdv.Rollback();
     MostraRecusa(mensagem);
@@ -399,9 +399,9 @@ void TfrmVenda::EntradaItem() {
   }
 
   if (!Venda.Aberta) {
+    // Abre_Venda said why.
     if (!AbreVendaBloqueada()) {
       bLanca_Mesa = bLanca_Abastecimento = false;
-      MostraRecusa("ERRO AO ABRIR O CUPOM! ");
       return;
     }
   }
