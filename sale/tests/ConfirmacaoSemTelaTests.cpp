@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -57,6 +58,7 @@ public:
   TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
   const TCaixaDaVenda* Caixa = nullptr;  // and the till it notes it in
   std::function<void(const std::string&)> AoMensagem;  // told each text of the message line
+  std::function<void(const std::string&)> AoPerguntar;  // told each question before it is answered
 
   void Mensagem(const std::string& texto, TTomMensagem) override {
     Linha.push_back(texto);
@@ -67,6 +69,7 @@ public:
   void Avisa(const std::string& texto) override { Avisos.push_back(texto); }
   bool Pergunta(const std::string& texto) override {
     Perguntas.push_back(texto);
+    if (AoPerguntar) AoPerguntar(texto);
     const bool sim = !Respostas.empty() && Respostas.front();
     if (!Respostas.empty()) Respostas.pop_front();
     return sim;
@@ -725,6 +728,74 @@ TEST_F(ConfirmacaoSemTela, RegistrosTentadosDeNovoNaoImprimemOFechamentoDeNovo) 
   const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("Erro na venda 000123 (tentativa 1): "), std::string::npos) << log;
   EXPECT_EQ(log.find("(tentativa 2)"), std::string::npos) << log;
+}
+
+// The receipt printer fails in the middle of the closing, the sale's NFC-e
+// authorised (a file port whose folder went away once the totals were on
+// paper): the cashier is asked whether to try again, as the closing's
+// question says. Yes with the printer back finishes and records the sale;
+// No leaves it open with its document, and the next CONFIRMAR goes on from
+// the step that failed. Each step is on paper once, the NFC-e issued once.
+TEST_F(ConfirmacaoSemTela, ImpressoraQueFalhaNoFechamentoPerguntaENaoPerdeAVenda) {
+  const std::string pasta = caixa.Pasta + "papel", fora = caixa.Pasta + "papel-fora";
+  const std::string porta = pasta + "/impressora.txt";
+  modelo->Ajustes.Impressora.Porta = porta;
+  const struct {
+    const char* Numero;
+    bool TentaDeNovo;
+  } casos[] = {{"000201", true}, {"000202", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Numero);
+    caixa.Executa("delete from cupom_temp");
+    caixa.Executa("delete from cupom_item_temp");
+    venda = {};
+    TTelaDeTeste t;
+    t.Venda = &venda;
+    t.Caixa = caixaDaVenda;
+    t.FechamentoNoPapel = true;
+    ForceDirectories(pasta);
+    std::ofstream(porta, std::ios::trunc).close();
+    AbreVendaEmDinheiro(c.Numero);
+    AbertaAsDez();
+    // Nothing of the closing on paper yet: it is printed for real.
+    caixa.Executa("update cupom_temp set totalizado = 0, pago1 = 0, finalizado = 0");
+    const int autorizacoes = AutorizacoesPedidas(sefaz);
+    ObservadorPassos = [&](const std::string& passo) {
+      if (passo == std::string(PASSO_NO_PAPEL) + "TOTALIZADO") std::filesystem::rename(pasta, fora);
+    };
+    // The printer back before the answer that tries again.
+    t.AoPerguntar = [&](const std::string&) {
+      if (c.TentaDeNovo) std::filesystem::rename(fora, pasta);
+    };
+    t.Respostas = {c.TentaDeNovo};
+    TDocumentoDaVenda documento(*caixaDaVenda, venda, t, status);
+    TOrigemDaVenda origem(*caixaDaVenda, venda, tela);
+    TConfirmacaoVenda confirmacao(*caixaDaVenda, venda, t, documento, origem);
+    const TDesfechoConfirmacao desfecho = confirmacao.Confirma();
+    ObservadorPassos = nullptr;
+    ASSERT_EQ(t.Perguntas.size(), 1u);
+    EXPECT_EQ(t.Perguntas[0].rfind("Erro ao lançar o DINHEIRO!\rMensagem: Erro de E/S", 0), 0u) << t.Perguntas[0];
+    EXPECT_NE(t.Perguntas[0].find(porta + "\rDeseja tentar outra vez?"), std::string::npos) << t.Perguntas[0];
+    EXPECT_TRUE(t.NaoGravadas.empty());
+    const std::string numero = std::string("numero = '") + c.Numero + "'";
+    if (!c.TentaDeNovo) {
+      EXPECT_NE(desfecho, TDesfechoConfirmacao::Gravada);
+      EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
+      EXPECT_EQ(caixa.Valor("select count(*) from cupom where " + numero).AsInteger(), 0);
+      EXPECT_GE(DocumentoVenda::Ler(caixa.Banco()).Etapa, 2);
+      EXPECT_EQ(t.Linha.back().rfind("Erro de E/S", 0), 0u) << t.Linha.back();
+      // The printer back, CONFIRMAR again.
+      std::filesystem::rename(fora, pasta);
+      EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
+    } else {
+      EXPECT_EQ(desfecho, TDesfechoConfirmacao::Gravada);
+    }
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where " + numero).AsInteger(), 1);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+    EXPECT_EQ(AutorizacoesPedidas(sefaz), autorizacoes + 1);
+    const std::string papel = fake::ReadBinaryFile(porta);
+    for (const char* passo : {"SUBTOTAL", "DINHEIRO", "VL. PAGO"}) EXPECT_EQ(VezesNoPapel(papel, passo), 1u) << passo << papel;
+  }
 }
 
 // The receipt's footer (the origin, the seller, the customer, the vehicle)

@@ -925,7 +925,8 @@ TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDe
   sPortaNaoFiscal = caixa.Pasta;
   Paga(v, 0, 15);
   EXPECT_TRUE(v.Venda.Aberta);
-  EXPECT_EQ(Mensagem(v), "VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.");
+  // The closing stopped at its first step, the printer's answer told.
+  EXPECT_EQ(Mensagem(v), "Erro de E/S: não foi possível abrir a porta " + caixa.Pasta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 3);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
