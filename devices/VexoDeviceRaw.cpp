@@ -101,6 +101,7 @@ void TVexoDeviceRaw::EnviaString(const AnsiString& AString) {
   const std::string documento = GetNomeDocumento();
   const std::string& formato = Owner().FormatoDocumento();
   const int trabalho = cupsCreateJob(CUPS_HTTP_DEFAULT, fila.c_str(), documento.c_str(), 0, nullptr);
+  const bool recusada = trabalho <= 0 && cupsLastError() == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS;
   bool enviado = false;
   if (trabalho > 0) {
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, fila.c_str(), trabalho, documento.c_str(),
@@ -117,7 +118,9 @@ void TVexoDeviceRaw::EnviaString(const AnsiString& AString) {
     FFila.clear();
     const std::string causa = cupsLastErrorString();
     GravaLog("  " + fila + ": " + causa);
-    // A job CUPS did not create is a printer that could not be opened.
+    // A job CUPS did not create: a queue there that takes no jobs now, or
+    // a printer that could not be opened.
+    if (recusada) DoException(EVexoException(Format("Impressora recusando trabalhos [%s]", fila)));
     if (trabalho <= 0) DoException(EVexoException(Format("Impressora não encontrada [%s]", fila)));
     DoException(EVexoException(Format("Erro ao imprimir em [%s]: %s", fila, causa)));
   }

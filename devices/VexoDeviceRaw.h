@@ -3,9 +3,9 @@
 // bytes or of the owner's FormatoDocumento. The queue the port names is
 // looked up once and kept (the print system is asked for its queues again
 // only after a send that failed, or for another port); a job that CUPS did
-// not take raises: "Impressora não encontrada [queue]" when it did not
-// create it (the queue gone, or taking no jobs), the cause in the device's
-// log.
+// not take raises: "Impressora recusando trabalhos [queue]" when the queue
+// takes no jobs now, "Impressora não encontrada [queue]" when CUPS did not
+// create it otherwise (the queue gone), the cause in the device's log.
 #pragma once
 
 #include "devices/VexoDevice.h"

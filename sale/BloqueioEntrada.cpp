@@ -1,5 +1,6 @@
 #include "sale/BloqueioEntrada.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -94,6 +95,7 @@ public:
   void Descarta() {
     FDestino = TDestino::Descarta;
     FCampo = nullptr;
+    DescartaSemEfeito();
     DescartaFila();
     // The typing under way was aimed at what is now refused or asked.
     Corta();
@@ -295,6 +297,7 @@ private:
     if (tecla.type() == QEvent::KeyRelease || Modificador(tecla.key()) || !watched->isWidgetType()) return;
     const uint64_t digitacao = &tecla == FEntregando ? FDigitacaoEntregando : Digitacao(tecla);
     auto* campo = qobject_cast<QLineEdit*>(watched);
+    NotaSemEfeito(watched, tecla, digitacao);
     if (digitacao != 0 && campo && Digita(tecla)) {
       // The check for a command comes first: the key itself follows.
       if (tecla.type() == QEvent::ShortcutOverride) return;
@@ -305,6 +308,26 @@ private:
       return;
     }
     FInicio = {};
+  }
+
+  // A character of the typing under way typed on a button with the focus,
+  // which takes it with no effect: noted, so that a drop of the typing
+  // lists it with the rest.
+  void NotaSemEfeito(QObject* watched, const QKeyEvent& tecla, uint64_t digitacao) {
+    if (digitacao == 0 || tecla.type() != QEvent::KeyPress || !Digita(tecla)) return;
+    if (!qobject_cast<QAbstractButton*>(watched) || watched != QApplication::focusWidget()) return;
+    if (FSemEfeito.Digitacao != digitacao) FSemEfeito = {QString(), digitacao};
+    FSemEfeito.Texto += tecla.text();
+  }
+
+  // The typing under way is dropped: what of it a button took is told.
+  void DescartaSemEfeito() {
+    const TSemEfeito semEfeito = FSemEfeito;
+    FSemEfeito = {};
+    if (semEfeito.Digitacao == 0 || semEfeito.Digitacao != FDigitacao || semEfeito.Texto.isEmpty()) return;
+    FDescartadas += semEfeito.Texto;
+    if (!FBipou) QApplication::beep();
+    FBipou = true;
   }
 
   // A key of the typing whose start a field took is dropped: that start is
@@ -433,6 +456,10 @@ private:
     QString Texto;
     uint64_t Digitacao = 0;
   } FInicio;
+  struct TSemEfeito {
+    QString Texto;
+    uint64_t Digitacao = 0;
+  } FSemEfeito;
   QTimer FFimDoCorte;
 };
 

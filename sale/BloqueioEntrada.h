@@ -30,8 +30,9 @@
 // one typing (a scanner's code, a cashier's typing without looking up),
 // and a drop that takes some of them takes all of them. What of it is still
 // to come is dropped as it comes, whatever window it reaches (a message
-// shown meanwhile is never answered by it), and what of it a field already
-// took is taken out of the field; the cashier's next typing, after a pause,
+// shown meanwhile is never answered by it), what of it a field already
+// took is taken out of the field, and what of it a button with the focus
+// took with no effect is listed with the rest; the cashier's next typing, after a pause,
 // is acted on. The notice tells every key dropped, once the typing ended.
 // A key with no time of its own (made by the program) is a typing of its
 // own.

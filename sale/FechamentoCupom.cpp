@@ -1,5 +1,6 @@
 #include "sale/FechamentoCupom.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ void NoPapel(const TCaixaDaVenda& caixa, const TVendaAberta& venda, bool& feito,
   Imp_Marca(caixa.Ajustes().Impressora, passo);
   PassoDaVenda(venda.NumeroVenda, (PASSO_NO_PAPEL + passo).c_str());
   MarcaNoPapel(caixa.Banco(), passo);
+}
+
+// A printer step's answer as the closing reads it: "OK", or why it failed
+// (a port that cannot be opened or written raises).
+std::string NaImpressora(const std::function<std::string()>& passo) {
+  try {
+    return passo();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
 }
 
 // The receipt's footer, below the payment, as the paper prints it and the
@@ -48,7 +59,7 @@ std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const 
   if (!origem.empty() || !cli.Nome.empty() || veiculo) linhas.push_back(origem);
   linhas.push_back(std::string(48, '-'));
   if (ajustes.IdentificarVendedor == 0)
-    linhas.push_back("Vendedor " + PadRight(FormatFloat("000", iVendedorCodigo) + " - " + sVendedorNome, 37));
+    linhas.push_back("Vendedor " + PadRight(FormatFloat("000", venda.Vendedor.Codigo) + " - " + venda.Vendedor.Nome, 37));
   if (cliente) {
     linhas.push_back("Cliente: " + PadRight(cli.Nome, 37));
     linhas.push_back("Enderec: " + PadRight(cli.Endereco, 37));
@@ -66,7 +77,7 @@ std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const 
 }  // namespace
 
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
-                       const TFechamentoNaTela& mostra, const TContadoresNaoFiscais& contadores) {
+                       const TFechamentoNaTela& mostra) {
   const TAjustesVenda ajustes = caixa.Ajustes();
   const TImpressoraCaixa& impressora = ajustes.Impressora;
   const int casas = ajustes.CasasDecimais;
@@ -78,6 +89,16 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     tela.Mensagem(resposta, TTomMensagem::Erro);
     BlockInput(false);
     return false;
+  };
+  // A printer step tried again for as long as the cashier asks, after it
+  // failed: its last answer. Given up, the sale stays open with its
+  // document, CONFIRMAR going on from the step that failed.
+  auto tenta = [&tela](const std::function<std::string()>& passo, const std::string& erro) {
+    for (;;) {
+      const std::string resposta = NaImpressora(passo);
+      if (resposta == "OK" || !tela.TentaOutraVez(erro + "\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
+        return resposta;
+    }
   };
   auto linha = [&venda](const std::string& texto) { venda.Itens.Adiciona(LinhaDeTexto(texto, 0)); };
   auto rolaGrade = [&mostra] {
@@ -101,8 +122,9 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     // The receipt up to here is the items': a stop within the block prints
     // it again from its start.
     Imp_Marca(impressora, "ITENS");
-    const std::string resposta =
-        Imp_Inicia_Fechamento(impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
+    const std::string resposta = NaImpressora([&] {
+      return Imp_Inicia_Fechamento(impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
+    });
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
@@ -132,17 +154,12 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     const std::string& nome = pagamento.Nome(f);
     const Currency valor = pagamento.Valor(f);
     if (*pagos[f - 1] || valor <= 0) continue;
-    for (;;) {
-      const std::string resposta = Imp_Forma_Pgto(impressora, nome, valor);
-      if (resposta == "OK") {
-        linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
-        NoPapel(caixa, venda, *pagos[f - 1], "PAGO" + IntToStr(f));
-        avanca();
-        break;
-      }
-      if (!tela.TentaOutraVez("Erro ao lançar o " + nome + "!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
-        return desiste(resposta);
-    }
+    const std::string resposta =
+        tenta([&] { return Imp_Forma_Pgto(impressora, nome, valor); }, "Erro ao lançar o " + nome + "!");
+    if (resposta != "OK") return desiste(resposta);
+    linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
+    NoPapel(caixa, venda, *pagos[f - 1], "PAGO" + IntToStr(f));
+    avanca();
   }
 
   // 3. The change.
@@ -157,19 +174,18 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   const std::vector<std::string> rodape = RodapeDoFechamento(ajustes, venda);
   std::string mensagem;
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
-  while (!venda.bFinalizado) {
-    const std::string resposta =
-        Imp_Termina_Fechamento(impressora, mensagem, pagamento.Totalizador, troco, crediario > Currency());
-    if (resposta == "OK") {
-      NoPapel(caixa, venda, venda.bFinalizado, "FINALIZADO");
-      break;
-    }
-    if (!tela.TentaOutraVez("Erro no ECF!\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
-      return desiste(resposta);
+  if (!venda.bFinalizado) {
+    const std::string resposta = tenta(
+        [&] { return Imp_Termina_Fechamento(impressora, mensagem, pagamento.Totalizador, troco, crediario > Currency()); },
+        "Erro no ECF!");
+    if (resposta != "OK") return desiste(resposta);
+    NoPapel(caixa, venda, venda.bFinalizado, "FINALIZADO");
   }
   // Ended once its end is noted: a receipt a stopped till left at its end
   // (whose footer is not printed again) ends here too.
-  Imp_Fecha_Cupom(impressora);
+  if (const std::string resposta = tenta([&] { return Imp_Fecha_Cupom(impressora); }, "Erro no ECF!");
+      resposta != "OK")
+    return desiste(resposta);
 
   // 5. The footer's lines on the screen's copy, as printed.
   for (const std::string& l : rodape)
@@ -189,19 +205,16 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   comprovante = TComprovanteCrediario();
   if (ajustes.CadastraCrediario && crediario > Currency() && ajustes.ComprovanteCrediario == 1) {
     tela.Mensagem("Aguarde! Imprimindo Comprovante...", TTomMensagem::Normal);
-    std::string resposta;
-    for (;;) {
-      resposta = Imp_Abre_Gerencial(impressora, PadRight("CREDIÁRIO", 48));
-      comprovante.COO = venda.Numero;
-      comprovante.GNF = contadores.GNF;
-      comprovante.GRG = contadores.GRG;
-      if (resposta != "ERRO") break;
-      if (!tela.TentaOutraVez("Não foi possível abrir o comprovante de Crediário\rMensagem: " + resposta +
-                              "\rDeseja tentar outra vez?"))
-        break;
-    }
+    std::string resposta = tenta([&] { return Imp_Abre_Gerencial(impressora, PadRight("CREDIÁRIO", 48)); },
+                                 "Não foi possível abrir o comprovante de Crediário");
+    comprovante.COO = venda.Numero;
+    comprovante.GNF = venda.Contadores.GNF;
+    comprovante.GRG = venda.Contadores.GRG;
     if (resposta == "OK" && ajustes.ComprovanteCrediarioProduto == 1) {
-      auto usa = [&](const std::string& texto) { Imp_Usa_Gerencial(impressora, texto); };
+      // A line that fails ends the voucher there.
+      auto usa = [&](const std::string& texto) {
+        if (resposta == "OK") resposta = NaImpressora([&] { return Imp_Usa_Gerencial(impressora, texto); });
+      };
       usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
       usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", ajustes.Data) +
                         " Hora:" + FormatDateTime("hh:nn:ss", Now()),
@@ -234,14 +247,8 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     if (resposta != "OK") {
       tela.Mensagem("Erro na impressaão do crediário!", TTomMensagem::Erro);
     } else {
-      for (;;) {
-        resposta = Imp_Fecha_Comprovante(impressora);
-        if (resposta != "ERRO") comprovante.Fechado = true;
-        if (resposta == "OK") break;
-        if (!tela.TentaOutraVez("Não foi possível finalizar o comprovante de Crediário!\rMensagem: " + resposta +
-                                "\rDeseja tentar outra vez?"))
-          break;
-      }
+      comprovante.Fechado = tenta([&] { return Imp_Fecha_Comprovante(impressora); },
+                                  "Não foi possível finalizar o comprovante de Crediário!") == "OK";
     }
   }
   return true;

@@ -23,16 +23,11 @@ struct TFechamentoNaTela {
   std::function<void()> Avanca;
 };
 
-// The till's non-fiscal counters as they stand when the credit-sale voucher
-// opens: of non-fiscal operations and of management reports, as the last
-// report of the till left them; the voucher is recorded with them.
-struct TContadoresNaoFiscais {
-  std::string GNF, GRG;
-};
-
 // The rest of the receipt and the credit-sale voucher, each step noted in
-// the till's database; false when the cashier gave up after a printer
-// failure (CONFIRMAR pressable again, the printer's answer on the message
+// the till's database. A printer step that fails (its answer, or the port's
+// failure it raises) asks the cashier whether to try again; false when the
+// cashier gave up (the sale open with its document, CONFIRMAR pressable
+// again and going on from that step, the printer's answer on the message
 // line).
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
-                       const TFechamentoNaTela& mostra, const TContadoresNaoFiscais& contadores);
+                       const TFechamentoNaTela& mostra);

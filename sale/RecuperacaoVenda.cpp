@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/Entities.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
@@ -11,19 +12,38 @@
 
 // ============================================================ the row
 
+namespace {
+
+void ParametrosVendedor(TQuery& q, const TVendedorVenda& vendedor) {
+  q.ParamByName("vendedor").SetInteger(vendedor.Codigo);
+  q.ParamByName("nome_vendedor").SetString(CabeNaColuna("CUPOM_TEMP", "NOME_VENDEDOR", vendedor.Nome));
+}
+
+}  // namespace
+
 void AbreRecuperacao(const TCaixaDaVenda& caixa, const TVendaAberta& venda) {
   const TAjustesVenda ajustes = caixa.Ajustes();
   TQuery temp(&caixa.Banco(),
               "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
-              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO) values (:numero, :ccf, :ecf, :data, "
-              ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado)");
+              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO, COD_VENDEDOR, NOME_VENDEDOR, GNF, "
+              "GRG) values (:numero, :ccf, :ecf, :data, :hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado, "
+              ":vendedor, :nome_vendedor, :gnf, :grg)");
   temp.ParamByName("numero").SetString(venda.Numero);
   temp.ParamByName("ccf").SetString(venda.Contador);
   temp.ParamByName("ecf").SetString(ajustes.Serie);
   temp.ParamByName("data").SetDateTime(ajustes.Data);
   temp.ParamByName("hora").SetDateTime(venda.Hora);
   ParametrosClienteTemp(temp, venda.Cliente);
+  ParametrosVendedor(temp, venda.Vendedor);
+  temp.ParamByName("gnf").SetString(CabeNaColuna("CUPOM_TEMP", "GNF", venda.Contadores.GNF));
+  temp.ParamByName("grg").SetString(CabeNaColuna("CUPOM_TEMP", "GRG", venda.Contadores.GRG));
   temp.ExecSQL();
+}
+
+void GravaVendedor(TConnection& c, const TVendedorVenda& vendedor) {
+  TQuery q(&c, "update cupom_temp set COD_VENDEDOR = :vendedor, NOME_VENDEDOR = :nome_vendedor");
+  ParametrosVendedor(q, vendedor);
+  q.ExecSQL();
 }
 
 namespace {

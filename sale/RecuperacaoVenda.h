@@ -13,8 +13,11 @@
 #include "sale/VendaAberta.h"
 
 // The row of the sale just opened (its number, counter, the till's serial,
-// the day and time, its customer), in the caller's transaction.
+// the day and time, its customer, its seller and the till's non-fiscal
+// counters), in the caller's transaction.
 void AbreRecuperacao(const TCaixaDaVenda& caixa, const TVendaAberta& venda);
+// The open sale's seller changed (a pre-sale's taken after the opening).
+void GravaVendedor(TConnection& c, const TVendedorVenda& vendedor);
 // A step of the closing on paper (TOTALIZADO, PAGO1..PAGO3, FINALIZADO)
 // marked; any other name marks nothing.
 void MarcaNoPapel(TConnection& c, const std::string& marca);

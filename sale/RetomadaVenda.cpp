@@ -32,6 +32,9 @@ bool LeVendaAberta(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
   venda.Hora -= std::trunc(venda.Hora);
   venda.Contador = temp.FieldByName("ccf").AsString();
   LeClienteTemp(temp, venda.Cliente);
+  venda.Vendedor = {static_cast<int>(temp.FieldByName("COD_VENDEDOR").AsInteger()),
+                    temp.FieldByName("NOME_VENDEDOR").AsString()};
+  venda.Contadores = {temp.FieldByName("GNF").AsString(), temp.FieldByName("GRG").AsString()};
   venda.Aberta = true;
   venda.bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;
   venda.bPago1 = temp.FieldByName("pago1").AsInteger() != 0;

@@ -519,12 +519,16 @@ private:
   }
 
   void Falha(const std::string& mensagem, const TTela& tela) {
-    RegistraNoLog(mensagem);
+    bool primeira = false;
     {
       const std::lock_guard<std::mutex> trava(FTrava);
-      FFalhas.push_back({mensagem, tela, !FFalhando});
+      primeira = !FFalhando;
+      FFalhas.push_back({mensagem, tela, primeira});
       FFalhando = true;
     }
+    // Logged once per failure, as it is told: a printer that fails fails
+    // every line it is given until it prints again.
+    if (primeira) RegistraNoLog(mensagem);
     QMetaObject::invokeMethod(FContexto.get(), [this] { Avisa(); }, Qt::QueuedConnection);
   }
 

@@ -16,10 +16,6 @@
 #include "sale/PagamentoVenda.h"
 #include "sale/TiposOrigem.h"
 
-// The sale's seller (a pre-sale's, or the one identified).
-inline int iVendedorCodigo = 0;
-inline std::string sVendedorNome;
-
 // The sale's customer: the registered one (its code as the till keeps it,
 // "000001" for the final consumer; its name, address and document), the
 // vehicle and seller of a plate sale, and the consumer identified on the
@@ -115,6 +111,20 @@ struct TOrigemVenda {
 // The origin of a sale of the service order the list handed over.
 TOrigemVenda OrigemOrdemServico(const TOrdemServicoEntregue& ordem);
 
+// The sale's seller: the one chosen as it opened, or its pre-sale's (code 0:
+// none, the sale recorded as the operator's).
+struct TVendedorVenda {
+  int Codigo = 0;
+  std::string Nome;
+};
+
+// The till's non-fiscal counters as they stood when the sale opened: of
+// non-fiscal operations and of management reports, as the last report of
+// the till left them; the credit-sale voucher is recorded with them.
+struct TContadoresNaoFiscais {
+  std::string GNF, GRG;
+};
+
 // The credit-sale voucher as the closing printed it (its management
 // report), recorded with the sale.
 struct TComprovanteCrediario {
@@ -165,6 +175,11 @@ struct TVendaAberta {
   TOrigemVenda Origem;
   // The credit-sale voucher of this closing.
   TComprovanteCrediario Crediario;
+  // What the closing hands over besides the lines and the payment, kept with
+  // the recovery row so that a sale finished at a restart is recorded as it
+  // would have been at once.
+  TVendedorVenda Vendedor;
+  TContadoresNaoFiscais Contadores;
 
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();

@@ -1071,17 +1071,23 @@ bool TDocumentoDaVenda::PrepararNFCE() {
       FTela.Mensagem("          AGUARDE...  ENVIANDO NFC-E", TTomMensagem::Normal);
       if (Now() >= contingencia.Ate) contingencia.Forcada = false;
 
-      bool offline = contingencia.Forcada || !ChavePendente.empty() || semConexao;
-      if (!offline) {
+      // Why the document goes in contingency (none: it goes to the authority).
+      std::string contingente = contingencia.Forcada
+                                    ? "contingência em vigor até " + FormatDateTime("dd/mm/yyyy hh:nn", contingencia.Ate)
+                                : !ChavePendente.empty() ? "a NFC-e " + ChavePendente + " aguarda a resposta da SEFAZ"
+                                : semConexao             ? "sem conexão com a SEFAZ"
+                                                         : "";
+      if (contingente.empty()) {
         try {
-          offline = !FStatusSefaz.EmOperacao(nfe);
+          if (!FStatusSefaz.EmOperacao(nfe)) contingente = "SEFAZ fora de operação";
         } catch (const std::exception& e) {
-          offline = true;
+          contingente = e.what();
           LogDisplay(e.what());
           AvisaRecusaDaSefaz(FCaixa.Ajustes(), FTela, e.what());
         }
-        FTela.MostraStatusSefaz(!offline);
+        FTela.MostraStatusSefaz(contingente.empty());
       }
+      const bool offline = !contingente.empty();
       NotaFiscal& nota = *nfe.NotasFiscais()[0];
       if (offline) {
         FStatusSefaz.Esquece();
@@ -1101,6 +1107,11 @@ bool TDocumentoDaVenda::PrepararNFCE() {
         FVenda.Documento.NumeroEmitido = FVenda.Documento.Numero;
         FVenda.Documento.Contingencia = true;
         FVenda.Documento.Autorizada = false;
+        try {
+          LogPDV("Venda " + FVenda.NumeroVenda + ": NFC-e " + IntToStr(FVenda.Documento.Numero) +
+                 " emitida em contingência: " + contingente);
+        } catch (const std::exception&) {
+        }
         repete = false;
         contingencia.Forcada = true;
         if (janela) contingencia.Abre();

@@ -197,7 +197,7 @@ TfrmVenda::TfrmVenda(QWidget* owner)
   MontaComandos();
   for (QLineEdit* campo : findChildren<QLineEdit*>())
     if (auto* numerico = dynamic_cast<TEditNumerico*>(campo))
-      numerico->AoRecusar = [this] { Imprime_display("DIGITE SOMENTE NÚMEROS!", clRed); };
+      numerico->AoRecusar = [this] { MostraRecusa("DIGITE SOMENTE NÚMEROS!"); };
   resize(1024, 768);
   // The card client's messages on the message line, its QR code in the
   // product's picture.
@@ -583,7 +583,10 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
     }
   } else if (tipo == QEvent::KeyPress) {
     // A message to act on stays until the cashier's next key.
-    if (FMensagemAteATecla) Imprime_display_anterior();
+    if (FMensagemAteATecla) {
+      FMensagemAteATecla = false;
+      Imprime_display_anterior();
+    }
     auto* tecla = static_cast<QKeyEvent*>(event);
     const int k = tecla->key();
     const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
@@ -692,16 +695,23 @@ void TfrmVenda::Imprime_display(const std::string& texto, const QColor& cor) {
 }
 
 void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
-  FMensagemAteATecla = false;
-  // A refusal or an error of what the cashier asked: what was typed ahead
-  // is not acted on after it. (What fails on its own, a printer's worker,
-  // says so in a notice.)
-  if (cor == clRed) DescartaTeclasRetidas();
+  // A reason waits on the line for the cashier's next key: what is said
+  // meanwhile (a wait, the screen made ready) is what that key brings back.
+  if (FMensagemAteATecla) {
+    sTexto_anterior = texto;
+    clCor_anterior = cor;
+    return;
+  }
   sTexto_anterior = lb_produto->text().toStdString();
   clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
+  PintaDisplay(texto, cor);
+}
+
+void TfrmVenda::PintaDisplay(const std::string& texto, const QColor& cor) {
+  const QColor antes = lb_produto->palette().color(QPalette::WindowText);
   lb_produto->setText(QString::fromStdString(texto));
   // A new style sheet polishes the label again: only when the colour changes.
-  if (cor != clCor_anterior) {
+  if (cor != antes) {
     QPalette p = lb_produto->palette();
     p.setColor(QPalette::WindowText, cor);
     lb_produto->setPalette(p);
@@ -719,8 +729,22 @@ void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
 }
 
 void TfrmVenda::MostraRecusa(const std::string& texto) {
-  Imprime_display(texto, clRed);
+  // What was typed ahead is not acted on after a refusal: dropped whole,
+  // and listed for the cashier, before the reason shows.
+  DescartaTeclasRetidas();
+  MostraAteATecla(texto);
+}
+
+void TfrmVenda::MostraAteATecla(const std::string& texto) {
+  // A reason over a reason: the key still brings back what was under the
+  // first.
+  if (!FMensagemAteATecla) {
+    sTexto_anterior = lb_produto->text().toStdString();
+    clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
+  }
+  PintaDisplay(texto, clRed);
   FMensagemAteATecla = true;
+  Application::ProcessMessages();
 }
 
 void TfrmVenda::MostraRecusa(const std::string& texto, const std::string& depois) {
@@ -734,11 +758,13 @@ void TfrmVenda::RecusaEm(QWidget* campo, const std::string& texto) {
   DescartaTeclasRetidas();
   QTimer::singleShot(0, campo, [this, campo, texto] {
     if (campo->isVisible()) campo->setFocus();
-    MostraRecusa(texto);
+    MostraAteATecla(texto);
   });
 }
 
 void TfrmVenda::Imprime_display_anterior() {
+  // A reason stays until the cashier's next key, which brings this back.
+  if (FMensagemAteATecla) return;
   // Copies: showing a message replaces the previous one.
   const std::string texto = sTexto_anterior;
   const QColor cor = clCor_anterior;

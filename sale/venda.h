@@ -142,8 +142,10 @@ public:
   // The same message, painted with the rest of the screen once the event
   // being handled returns: for a step that does not hold the screen.
   void MostraDisplay(const std::string& texto, const QColor& cor);
-  // A refusal: in red until the cashier's next key, what was typed ahead
-  // dropped.
+  // A refusal of what the cashier asked: what was typed ahead dropped whole
+  // (and listed) before it shows, in red until the cashier's next key. The
+  // one routine of the message line that drops keys: a message that refuses
+  // nothing (Imprime_display, whatever its colour) drops none.
   void MostraRecusa(const std::string& texto);
   // The same, and the next key brings back `depois` (the prompt the screen
   // now waits on) rather than the line shown before the refusal.
@@ -593,6 +595,11 @@ private:
   // The message line says what the cashier must act on, or what was
   // refused, until the next key (MostraRecusa).
   bool FMensagemAteATecla = false;
+  // The reason shown, in red until the next key, with nothing dropped (the
+  // refusal dropped it already).
+  void MostraAteATecla(const std::string& texto);
+  // The message line painted, nothing else changed.
+  void PintaDisplay(const std::string& texto, const QColor& cor);
   // A receipt line or job that fails on the printer's worker, told in a
   // notice in the words the line's routine would have used: it refuses
   // nothing the cashier typed, so it neither takes the keyboard nor drops

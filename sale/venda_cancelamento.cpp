@@ -39,7 +39,7 @@ void TfrmVenda::FechaPainel(QFrame* painel) {
 void TfrmVenda::CancelarItem1Click() {
   if (!Venda.Aberta) return;
   if (Venda.iTotal_Itens <= 0) {
-    Imprime_display("NÃO EXISTEM ITENS LANÇADOS!", clRed);
+    MostraRecusa("NÃO EXISTEM ITENS LANÇADOS!");
     return;
   }
   Imprime_display("CANCELAR ITEM...", clWhite);
@@ -152,7 +152,7 @@ void TfrmVenda::Cancela_Item(const std::string& sItem) {
 void TfrmVenda::DescAcresItemClick() {
   if (!Venda.Aberta) return;
   if (Venda.iTotal_Itens <= 0) {
-    Imprime_display("NÃO EXISTEM ITENS LANÇADOS!", clRed);
+    MostraRecusa("NÃO EXISTEM ITENS LANÇADOS!");
     return;
   }
   if (bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0)

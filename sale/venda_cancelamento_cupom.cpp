@@ -271,7 +271,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     const TCancelamentoNFCe r = CancelaNFCe(Caixa, chave, arquivo, justificativa);
     if (!r.Erro.empty()) {
       KDialog(TextoDaFalha(r), "NFCe", tdtErro, false, 0);
-      Imprime_display("Erro no cancelamento da NFCe", clRed);
+      MostraRecusa("Erro no cancelamento da NFCe");
     } else if (!r.Cancelada()) {
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
     } else {
@@ -316,7 +316,7 @@ bool TfrmVenda::reimprime_cupom_fechado(const std::string& numcup) {
 
 void TfrmVenda::ReimprimirCupom1Click() {
   if (Venda.Aberta) {
-    Imprime_display("CUPOM ABERTO!", clRed);
+    MostraRecusa("CUPOM ABERTO!");
     return;
   }
   grid->viewport()->update();

@@ -146,8 +146,9 @@ void MostraVendaNaoConcluida(const std::string& causa) {
 
 void TfrmVenda::AvisaVendaNaoConcluida(const std::string& causa) {
   ErroParaOModulo("Erro no banco de dados, Favor tentar novamente");
-  Imprime_display("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.", clRed);
+  // CONFIRMAR focused first: its own prompt does not cover the message.
   LiberaConfirmar(true);
+  MostraRecusa("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.");
   BlockInput(false);
   if (!bModuloExterno) MostraVendaNaoConcluida(causa);
 }
@@ -195,8 +196,7 @@ bool TfrmVenda::ImprimeFechamento() {
                                 grid->SelecionaUltima();
                                 grid->setFocus();
                               },
-                              [] { Application::ProcessMessages(); }},
-                             {sGNF, sGRG});
+                              [] { Application::ProcessMessages(); }});
 }
 
 bool TfrmVenda::TentaOutraVez(const std::string& texto) {
@@ -275,7 +275,7 @@ void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
   // CONFIRMAR focused first: its own prompt does not cover the message.
   bt_confirmar_fechamento->setEnabled(true);
   bt_confirmar_fechamento->setFocus();
-  Imprime_display("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.", clRed);
+  MostraRecusa("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.");
   BlockInput(false);
   if (!causa.empty() && !bModuloExterno)
     MessageBox(MensagemVendaNaoGravada(causa), "Venda não gravada", TBotoesMensagem::bmOk, TIconeMensagem::imErro);

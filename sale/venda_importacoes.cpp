@@ -18,6 +18,7 @@
 #include "sale/ImportacaoRetaguarda.h"
 #include "sale/Orcamento.h"
 #include "sale/PreVendasRetaguarda.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/prevenda.h"
 #include "sale/venda.h"
 
@@ -44,7 +45,7 @@ void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
   // a fiscal printer is asked whether to try again, and stops here.
   if (!verifica_ecf()) {
     BlockInput(false);
-    Imprime_display("O.S. NÃO IMPORTADA!", clRed);
+    MostraRecusa("O.S. NÃO IMPORTADA!");
     return;
   }
   const TOrigemVenda origem = OrigemOrdemServico(ordem);
@@ -52,7 +53,7 @@ void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
   const std::optional<std::vector<TItemOrdemServico>> lidos = LeOuAvisa(
       "Ordens de serviço", [codigo = origem.Codigo](TConnection& servidor) { return ItensOrdemServico(servidor, codigo); });
   if (!lidos) {
-    Imprime_display("O.S. NÃO IMPORTADA!", clRed);
+    MostraRecusa("O.S. NÃO IMPORTADA!");
     return;
   }
   const std::vector<TItemOrdemServico>& itens = *lidos;
@@ -110,7 +111,7 @@ void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetag
   if (!ImportaNaVenda(origem, importados, true)) return;
   // The pre-sale's seller is the sale's.
   bIdentificarVendedor = 0;
-  sVendedorNome = p.Vendedor;
-  iVendedorCodigo = StrToIntDef(p.CodVendedor, 0);
+  Venda.Vendedor = {StrToIntDef(p.CodVendedor, 0), p.Vendedor};
+  GravaVendedor(Caixa.Banco(), Venda.Vendedor);
   FecharCupom1Click();
 }

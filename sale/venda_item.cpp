@@ -71,10 +71,8 @@ bool TfrmVenda::AbreVendaImportada(const TOrigemVenda& origem, const std::functi
     if (desfaz) desfaz();
     throw;
   }
-  if (!aberta) {
-    if (desfaz) desfaz();
-    Imprime_display("ERRO AO ABRIR O CUPOM!", clRed);
-  }
+  // Abre_Venda said why.
+  if (!aberta && desfaz) desfaz();
   return aberta;
 }
 
@@ -119,16 +117,15 @@ bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<
 bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   TimerTroco->stop();
   bIdentificarVendedor = ParametrosCaixa.IDENTIFICA_VENDEDOR;
-  iVendedorCodigo = 0;
-  sVendedorNome.clear();
+  Venda.Vendedor = {};
+  Venda.Contadores = {sGNF, sGRG};
   if (bIdentificarVendedor == 0) {
     BlockInput(false);
     if (Ganchos.Vendedor) {
       int codigo = 0;
       std::string nome;
       if (Ganchos.Vendedor(codigo, nome)) {
-        iVendedorCodigo = codigo;
-        sVendedorNome = nome;
+        Venda.Vendedor = {codigo, nome};
         lbvendedor->setText(QString::fromStdString("Vendedor: " + nome));
       }
     } else {
@@ -169,18 +166,17 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   }
   TConnection& pdv = frmmodulo->Conexao_pdv;
   pdv.StartTransaction();
-  auto desiste = [&](const std::string& mensagem, bool pausa) {
+  // Why the sale did not open stays on the message line until the
+  // cashier's next key: the callers show nothing over it.
+  auto desiste = [&](const std::string& mensagem) {
     pdv.Rollback();
-    if (pausa)
-      MostraRecusa(mensagem);
-    else
-      Imprime_display(mensagem, clRed);
+    MostraRecusa(mensagem);
     return false;
   };
   try {
     // The number of the document; no sale opens without one.
     const double n = Max(Caixa.Banco());
-    if (n < 1) return desiste("NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!", true);
+    if (n < 1) return desiste("NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!");
     Venda.Numero = Zerar(FormatFloat("0", n), 5);
     Venda.Contador = Venda.Numero;
     if (LengthNativeString(Venda.Numero) == 5) Venda.Numero = "0" + Venda.Numero;
@@ -197,13 +193,13 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     }
     lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
     if (resposta != "OK") {
-      desiste(resposta, true);
+      desiste(resposta);
       DefineSitPDV();
       return false;
     }
 
     for (const std::string* numero : {&Venda.Numero, &Venda.Contador})
-      if (LengthNativeString(*numero) != 6) return desiste(*numero, false);
+      if (LengthNativeString(*numero) != 6) return desiste(*numero);
     Venda.NumeroVenda = Venda.Numero;
 
     // The time of the document, whole seconds.
@@ -252,7 +248,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
 
   bool resultado = true;
   if (p.PromocaoRelampagoVencida(Now())) {
-    Imprime_display("PRODUTO FORA DE DATA DE PROMOÇÃO", clRed);
+    MostraRecusa("PRODUTO FORA DE DATA DE PROMOÇÃO");
     resultado = false;
   }
   ItemDigitado.Nome = p.Nome;
@@ -399,7 +395,7 @@ void TfrmVenda::EntradaItem() {
   iPesquisa_produto = 1;
   ItemDigitado.Barra = texto;
   if (!Localizar_Produto(texto)) {
-    Imprime_display("PRODUTO NÃO ENCONTRADO!", clRed);
+    MostraRecusa("PRODUTO NÃO ENCONTRADO!");
     if (ParametrosCaixa.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
     ed_barra->setFocus();
     ed_barra->selectAll();
@@ -408,9 +404,9 @@ void TfrmVenda::EntradaItem() {
   }
 
   if (!Venda.Aberta) {
+    // Abre_Venda said why.
     if (!AbreVendaBloqueada()) {
       bLanca_Mesa = bLanca_Abastecimento = false;
-      Imprime_display("ERRO AO ABRIR O CUPOM! ", clRed);
       return;
     }
   }
@@ -425,7 +421,7 @@ void TfrmVenda::EntradaItem() {
     }
     Imprime_display("Peso: " + FormatFloat("###,###,##0.000", FPesagem.Peso), clYellow);
     if (FPesagem.Peso <= 0) {
-      Imprime_display(FPesagem.Resposta, clRed);
+      MostraRecusa(FPesagem.Resposta);
       try {
         balanca().Desativar();
       } catch (const std::exception&) {

@@ -159,7 +159,7 @@ void TfrmVenda::AcionaGaveta1Click() { AbreSenha("Abrir Gaveta"); }
 
 void TfrmVenda::alterar_num_cupomClick() {
   if (!Venda.Aberta) {
-    Imprime_display("CUPOM NÃO ABERTO!", clRed);
+    MostraRecusa("CUPOM NÃO ABERTO!");
     return;
   }
   Imprime_display("ALTERAR NUMERO DO CUPOM...", clWhite);

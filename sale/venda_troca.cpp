@@ -240,7 +240,7 @@ void Tfrmvenda_troca::paintEvent(QPaintEvent* event) {
 
 void TfrmVenda::troca_produtoClick() {
   if (Venda.Aberta) {
-    Imprime_display("CUPOM ABERTO!", clRed);
+    MostraRecusa("CUPOM ABERTO!");
     return;
   }
   Imprime_display("DIGITE O NUMERO DO CUPOM...", clWhite);
@@ -290,7 +290,7 @@ void TfrmVenda::MontaVoucherTroca() {
 
 void TfrmVenda::I1Click() {
   if (!Venda.Aberta) {
-    Imprime_display("Sem venda Aberta", clRed);
+    MostraRecusa("Sem venda Aberta");
     return;
   }
   pn_voucher_troca->show();

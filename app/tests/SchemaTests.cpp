@@ -33,10 +33,12 @@ TEST(ModeloEntidades, ThirtyEightTablesWithTheirKeysAndReferences) {
   // recovery rows keep the document the sale was imported from (5: it, what
   // its marking replaced on the back office, and the commit of the step
   // noted committing), whether its customer came with it (1), and each
-  // item's name and fuel dispensing (2); a fuel station's nozzles keep their
-  // day-meter rows (POSTO_BICO_MOVIMENTO, 6).
-  EXPECT_EQ(colunas, 701u);
-  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 37u);
+  // item's name and fuel dispensing (2), and the sale's seller and the
+  // till's non-fiscal counters its closing records (4); a fuel station's
+  // nozzles keep their day-meter rows (POSTO_BICO_MOVIMENTO, 6).
+  EXPECT_EQ(colunas, 705u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 41u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("COD_VENDEDOR")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("ORIGEM_CONSUMO")->Tipo, TTipoColuna::tcBlob);
   EXPECT_EQ(Entidade("CUPOM_ITEM_TEMP").Coluna("NUMABAST")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);

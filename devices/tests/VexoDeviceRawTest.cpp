@@ -58,6 +58,17 @@ TEST_F(Spooler, FilaNomeadaOuPadraoRecebeOsBytesCrus) {
   EXPECT_EQ(servidor->WaitForJob("Cozinha").Bytes, "padrao");
 }
 
+// A queue that refuses jobs is told as refusing them, not as missing.
+TEST_F(Spooler, FilaQueRecusaTrabalhos) {
+  servidor->AddQueue("Recusa");
+  servidor->RejectJobs("Recusa");
+  TVexoDevice d;
+  d.SetPorta("RAW:Recusa");
+  d.Ativar();
+  EXPECT_EQ(teste::Mensagem([&] { d.EnviaString("recusado"); }), "Impressora recusando trabalhos [Recusa]");
+  EXPECT_EQ(servidor->JobsTaken("Recusa"), 0);
+}
+
 TEST_F(Spooler, FilaQueNaoExiste) {
   TVexoDevice d;
   d.SetPorta("RAW:Nenhuma");

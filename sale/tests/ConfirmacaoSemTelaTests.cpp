@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -57,6 +58,7 @@ public:
   TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
   const TCaixaDaVenda* Caixa = nullptr;  // and the till it notes it in
   std::function<void(const std::string&)> AoMensagem;  // told each text of the message line
+  std::function<void(const std::string&)> AoPerguntar;  // told each question before it is answered
 
   void Mensagem(const std::string& texto, TTomMensagem) override {
     Linha.push_back(texto);
@@ -67,6 +69,7 @@ public:
   void Avisa(const std::string& texto) override { Avisos.push_back(texto); }
   bool Pergunta(const std::string& texto) override {
     Perguntas.push_back(texto);
+    if (AoPerguntar) AoPerguntar(texto);
     const bool sim = !Respostas.empty() && Respostas.front();
     if (!Respostas.empty()) Respostas.pop_front();
     return sim;
@@ -102,7 +105,7 @@ public:
   void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
   bool ImprimeFechamento() override {
     Fechamentos += 1;
-    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {}, {});
+    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {});
     // The closing printout, when it ends, is what lets the records go.
     if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
     return FechamentoImpresso;
@@ -727,6 +730,74 @@ TEST_F(ConfirmacaoSemTela, RegistrosTentadosDeNovoNaoImprimemOFechamentoDeNovo) 
   EXPECT_EQ(log.find("(tentativa 2)"), std::string::npos) << log;
 }
 
+// The receipt printer fails in the middle of the closing, the sale's NFC-e
+// authorised (a file port whose folder went away once the totals were on
+// paper): the cashier is asked whether to try again, as the closing's
+// question says. Yes with the printer back finishes and records the sale;
+// No leaves it open with its document, and the next CONFIRMAR goes on from
+// the step that failed. Each step is on paper once, the NFC-e issued once.
+TEST_F(ConfirmacaoSemTela, ImpressoraQueFalhaNoFechamentoPerguntaENaoPerdeAVenda) {
+  const std::string pasta = caixa.Pasta + "papel", fora = caixa.Pasta + "papel-fora";
+  const std::string porta = pasta + "/impressora.txt";
+  modelo->Ajustes.Impressora.Porta = porta;
+  const struct {
+    const char* Numero;
+    bool TentaDeNovo;
+  } casos[] = {{"000201", true}, {"000202", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Numero);
+    caixa.Executa("delete from cupom_temp");
+    caixa.Executa("delete from cupom_item_temp");
+    venda = {};
+    TTelaDeTeste t;
+    t.Venda = &venda;
+    t.Caixa = caixaDaVenda;
+    t.FechamentoNoPapel = true;
+    ForceDirectories(pasta);
+    std::ofstream(porta, std::ios::trunc).close();
+    AbreVendaEmDinheiro(c.Numero);
+    AbertaAsDez();
+    // Nothing of the closing on paper yet: it is printed for real.
+    caixa.Executa("update cupom_temp set totalizado = 0, pago1 = 0, finalizado = 0");
+    const int autorizacoes = AutorizacoesPedidas(sefaz);
+    ObservadorPassos = [&](const std::string& passo) {
+      if (passo == std::string(PASSO_NO_PAPEL) + "TOTALIZADO") std::filesystem::rename(pasta, fora);
+    };
+    // The printer back before the answer that tries again.
+    t.AoPerguntar = [&](const std::string&) {
+      if (c.TentaDeNovo) std::filesystem::rename(fora, pasta);
+    };
+    t.Respostas = {c.TentaDeNovo};
+    TDocumentoDaVenda documento(*caixaDaVenda, venda, t, status);
+    TOrigemDaVenda origem(*caixaDaVenda, venda, tela);
+    TConfirmacaoVenda confirmacao(*caixaDaVenda, venda, t, documento, origem);
+    const TDesfechoConfirmacao desfecho = confirmacao.Confirma();
+    ObservadorPassos = nullptr;
+    ASSERT_EQ(t.Perguntas.size(), 1u);
+    EXPECT_EQ(t.Perguntas[0].rfind("Erro ao lançar o DINHEIRO!\rMensagem: Erro de E/S", 0), 0u) << t.Perguntas[0];
+    EXPECT_NE(t.Perguntas[0].find(porta + "\rDeseja tentar outra vez?"), std::string::npos) << t.Perguntas[0];
+    EXPECT_TRUE(t.NaoGravadas.empty());
+    const std::string numero = std::string("numero = '") + c.Numero + "'";
+    if (!c.TentaDeNovo) {
+      EXPECT_NE(desfecho, TDesfechoConfirmacao::Gravada);
+      EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 1);
+      EXPECT_EQ(caixa.Valor("select count(*) from cupom where " + numero).AsInteger(), 0);
+      EXPECT_GE(DocumentoVenda::Ler(caixa.Banco()).Etapa, 2);
+      EXPECT_EQ(t.Linha.back().rfind("Erro de E/S", 0), 0u) << t.Linha.back();
+      // The printer back, CONFIRMAR again.
+      std::filesystem::rename(fora, pasta);
+      EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
+    } else {
+      EXPECT_EQ(desfecho, TDesfechoConfirmacao::Gravada);
+    }
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom where " + numero).AsInteger(), 1);
+    EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+    EXPECT_EQ(AutorizacoesPedidas(sefaz), autorizacoes + 1);
+    const std::string papel = fake::ReadBinaryFile(porta);
+    for (const char* passo : {"SUBTOTAL", "DINHEIRO", "VL. PAGO"}) EXPECT_EQ(VezesNoPapel(papel, passo), 1u) << passo << papel;
+  }
+}
+
 // The receipt's footer (the origin, the seller, the customer, the vehicle)
 // comes from one place: the screen's copy shows the lines the paper
 // printed, in their order, for every kind of customer.
@@ -774,10 +845,9 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     venda.Origem = c.Origem;
     modelo->Ajustes.CadastraPlaca = c.Placa;
     modelo->Ajustes.IdentificarVendedor = c.Vendedor ? 0 : 1;
-    iVendedorCodigo = 7;
-    sVendedorNome = "BIA";
+    venda.Vendedor = {7, "BIA"};
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
-    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {}, {})) << c.Nome;
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {})) << c.Nome;
     const std::string papel = PapelDoCaixa(caixa);
     for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
@@ -804,11 +874,15 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
 }
 
 // The same stop, the next start driven whole by the restart: the sale
-// rebuilt from its rows, its payment restored and the cashier told it is
-// finished with its document, nothing asked; the finish records it.
+// rebuilt from its rows, its payment restored, its seller and the till's
+// non-fiscal counters as it had them, and the cashier told it is finished
+// with its document, nothing asked; the finish records it with its seller.
 TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
+  modelo->Ajustes.IdentificarVendedor = 0;
   ParaAposODocumento();
   ASSERT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, 2);
+  GravaVendedor(caixa.Banco(), {7, "BIA"});
+  caixa.Executa("update cupom_temp set gnf = '000055', grg = '000066'");
 
   TVendaAberta recuperada;
   TTelaDeTeste outra;
@@ -823,6 +897,10 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
   EXPECT_EQ(outra.Restauracoes, 1);
   EXPECT_EQ(recuperada.rTotal_Venda, Currency(15));
   EXPECT_EQ(recuperada.Pagamento.Troco, Currency(5));
+  EXPECT_EQ(recuperada.Vendedor.Codigo, 7);
+  EXPECT_EQ(recuperada.Vendedor.Nome, "BIA");
+  EXPECT_EQ(recuperada.Contadores.GNF, "000055");
+  EXPECT_EQ(recuperada.Contadores.GRG, "000066");
   EXPECT_EQ(outra.Avisos, std::vector<std::string>{"Existe uma venda com o documento já emitido!\rNúmero: 000123\r"
                                                    "A venda será concluída com o seu documento."});
   EXPECT_TRUE(outra.Perguntas.empty());
@@ -830,6 +908,7 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
   EXPECT_EQ(confirmacao.ConcluiVendaRecuperada(), TDesfechoConfirmacao::Gravada);
   EXPECT_EQ(outra.Impressos, std::vector<std::string>{"N carregado"});
   EXPECT_EQ(caixa.Valor("select nfce_num from cupom where numero = '000123'").AsInteger(), 41);
+  EXPECT_EQ(caixa.Valor("select cod_vendedor from cupom where numero = '000123'").AsInteger(), 7);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
   EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
   EXPECT_TRUE(caixa.Mensagens.empty());

@@ -391,6 +391,10 @@ TEST_F(ConfirmacaoNFCe, GerenciadorQueEnviaAUltimaContingenciaVoltaAoModoNormal)
   Paga(v, 0, 15);
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
+  // The log says the sale went to contingency, and why.
+  EXPECT_NE(Texto(caixa.Pasta + "logPDV.txt").find(": NFC-e 41 emitida em contingência: SEFAZ fora de operação"),
+            std::string::npos)
+      << Texto(caixa.Pasta + "logPDV.txt");
   sefaz.SetStatus(107);
   bool envia = false;
   caixa.Formulario = [&](QDialog& form) {
@@ -440,6 +444,12 @@ TEST_F(ConfirmacaoNFCe, RecusaHTTPDaSefazMostradaNaTela) {
   EXPECT_TRUE(caixa.Mostrou(aviso));
   EXPECT_EQ(Conta("select offline from cupom"), 1);
   EXPECT_EQ(v.lbModo->text().toStdString(), "MODO CONTINGENCIA");
+  // The log says the sale went to contingency, and why: the refusal.
+  const std::string log = Texto(caixa.Pasta + "logPDV.txt");
+  const size_t linha = log.find("NFC-e 41 emitida em contingência: ");
+  ASSERT_NE(linha, std::string::npos) << log;
+  // Its entry, up to the next one's time.
+  EXPECT_NE(log.substr(linha, log.find("\n[", linha) - linha).find("Servico em manutencao"), std::string::npos) << log;
 }
 
 TEST_F(ConfirmacaoNFCe, CartaoDeDebitoPeloTEFConfirmadoDepoisDoDocumento) {
@@ -915,7 +925,8 @@ TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDe
   sPortaNaoFiscal = caixa.Pasta;
   Paga(v, 0, 15);
   EXPECT_TRUE(v.Venda.Aberta);
-  EXPECT_EQ(Mensagem(v), "VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.");
+  // The closing stopped at its first step, the printer's answer told.
+  EXPECT_EQ(Mensagem(v), "Erro de E/S: não foi possível abrir a porta " + caixa.Pasta);
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 3);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);

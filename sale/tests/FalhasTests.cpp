@@ -20,6 +20,7 @@
 #include "Documentos.h"
 #include "Importacoes.h"
 #include "app/Estado.h"
+#include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/UFuncoes.h"
@@ -53,11 +54,18 @@ TfrmVenda& AbreCaixa(TCaixa& caixa) {
 
 }  // namespace
 
-// The till that dies: the sale of 15,00 paid by debit card, killed when the
-// confirmation reaches the step.
+// The till that dies: the sale of 15,00 of seller 7 paid by debit card,
+// killed when the confirmation reaches the step.
 int VendaComFalha(const char* pasta, const char* passo) {
   TCaixa caixa(pasta, false);
+  // A till that asks for the seller as each sale opens: the cashier picks 7.
+  caixa.Parametro("IDENTIFICA_VENDEDOR", 0);
   TfrmVenda& v = AbreCaixa(caixa);
+  Ganchos.Vendedor = [](int& codigo, std::string& nome) {
+    codigo = 7;
+    nome = "BIA";
+    return true;
+  };
   const std::string alvo = passo;
   ObservadorPassos = [&alvo](const std::string& p) {
     if (p != alvo) return;
@@ -114,11 +122,13 @@ std::string MorreEReinicia(const std::string& pasta, const char* passo) {
   return reinicio;
 }
 
-// One sale record of 15,00 with its item and payment; nothing left to recover.
+// One sale record of 15,00 of the seller chosen as it opened, with its item
+// and payment; nothing left to recover.
 void UmaVendaSemResiduos(TCaixa& caixa, const std::string& reinicio) {
   auto conta = [&](const std::string& sql) { return caixa.Valor(sql).AsInteger(); };
   ASSERT_EQ(conta("select count(*) from cupom"), 1) << reinicio;
   EXPECT_EQ(conta("select cancelado from cupom"), 0);
+  EXPECT_EQ(conta("select cod_vendedor from cupom"), 7);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 15);
   EXPECT_EQ(conta("select count(*) from cupom_item"), 1);
   EXPECT_EQ(conta("select count(*) from cupom_forma"), 1);

@@ -751,6 +751,11 @@ TEST_F(ImpressaoTest, ImpressoraQueFalhaAvisadaUmaVez) {
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0], "Erro de E/S: não foi possível abrir a porta " + desligada);
   EXPECT_FALSE(FileExists(desligada));
+  // And logged once, as told, not once per line that failed.
+  const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  size_t logadas = 0;
+  for (size_t p = log.find(avisos[0]); p != std::string::npos; p = log.find(avisos[0], p + 1)) ++logadas;
+  EXPECT_EQ(logadas, 1u) << log;
   ASSERT_EQ(Imp_Usa_Gerencial(Na("/dev/null"), "LINHA"), "OK");
   Imp->Esvazia();
   EXPECT_EQ(avisos.size(), 1u);

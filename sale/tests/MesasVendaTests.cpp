@@ -268,7 +268,7 @@ TEST_F(MesasVenda, ATableWhoseSaleDoesNotOpenLeavesNothingToTheNextSale) {
   EscolheMesa(5);
   Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
   EXPECT_FALSE(v.Venda.Aberta);
-  EXPECT_EQ(Mensagem(v), "ERRO AO ABRIR O CUPOM!");
+  EXPECT_EQ(Mensagem(v), "NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!");
   EXPECT_FALSE(bLanca_Mesa);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 5"), 1);
 

@@ -390,7 +390,7 @@ TEST_P(Orcamentos, VendaQueNaoAbreDevolveOOrcamento) {
   Escolhe("000015");
   Tecla(v.ed_barra, Qt::Key_M, Qt::ControlModifier);
   EXPECT_FALSE(v.Venda.Aberta);
-  EXPECT_EQ(Mensagem(v), "ERRO AO ABRIR O CUPOM!");
+  EXPECT_EQ(Mensagem(v), "NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!");
   EXPECT_EQ(Tipo("000015"), 9);
   EXPECT_EQ(Codigos({HOJE, HOJE, "15", ""}), std::vector<std::string>{"000015"});
 }

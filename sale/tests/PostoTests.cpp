@@ -24,6 +24,7 @@
 #include "app/tests/EsperaNaTela.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/PainelPosto.h"
+#include "sale/PassosDaVenda.h"
 #include "sale/venda.h"
 #include "testing/nfe/NFeComponenteTeste.h"
 #include "testing/SefazNFe.h"
@@ -101,6 +102,7 @@ protected:
     sRamo_Tipo = "3";
   }
   void TearDown() override {
+    ObservadorPassos = nullptr;
     Ganchos.ECF_Numero_Serie = nullptr;
     sRamo_Tipo.clear();
     bHabilita_posto = false;
@@ -403,6 +405,26 @@ TEST_F(Posto, TwoTillsAfterTheSameDispensingOnlyOneRecordsIt) {
   Paga(v, 115.80);
   EXPECT_EQ(Conta("select count(*) from cupom_item where NUMABAST = 102"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom_item where NUMABAST = 103"), 0);
+}
+
+// Charged by another till once this till's sale opened for it: the sale is
+// given up, and why stays on the message line over the screen made ready
+// until the cashier's next key.
+TEST_F(Posto, ARefusalAfterTheSaleOpenedStaysUntilTheNextKey) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  ObservadorPassos = [this](const std::string& passo) {
+    if (passo == PASSO_VENDA_ABERTA) OutroCaixaCobra(103);
+  };
+  Vende(v, 103);
+  ObservadorPassos = nullptr;
+  EXPECT_FALSE(v.Venda.Aberta);
+  EXPECT_EQ(Conta("select count(*) from cupom_item_temp"), 0);
+  EXPECT_EQ(Mensagem(v), "O ABASTECIMENTO 103 JÁ FOI COBRADO EM OUTRO CAIXA!");
+  Processa();
+  EXPECT_EQ(Mensagem(v), "O ABASTECIMENTO 103 JÁ FOI COBRADO EM OUTRO CAIXA!");
+  Tecla(v.ed_barra, Qt::Key_Shift);
+  EXPECT_EQ(Mensagem(v), "             C A I X A    L I V R E");
 }
 
 TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {

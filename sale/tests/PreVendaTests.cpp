@@ -275,8 +275,11 @@ TEST_F(PreVendas, ConcluidaComF2ViraAVendaEEPaga) {
   Captura(v, "prevenda_venda");
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
   EXPECT_EQ(v.Venda.rTotal_Venda, Currency(50.98));
-  EXPECT_EQ(iVendedorCodigo, 4);
-  EXPECT_EQ(sVendedorNome, "BIA VENDEDORA");
+  EXPECT_EQ(v.Venda.Vendedor.Codigo, 4);
+  EXPECT_EQ(v.Venda.Vendedor.Nome, "BIA VENDEDORA");
+  // Kept with the recovery row, as a restart reads it back.
+  EXPECT_EQ(caixa.Valor("select cod_vendedor from cupom_temp").AsInteger(), 4);
+  EXPECT_EQ(caixa.Valor("select nome_vendedor from cupom_temp").AsString(), "BIA VENDEDORA");
   EXPECT_EQ(v.Venda.Cliente.ConsumidorNome, "JOANA D'ARC");
   EXPECT_EQ(v.lblconsumidor->text().toStdString(), "Consumidor: JOANA D'ARC");
   // Taken for this till at once: no other till can charge it now.

@@ -110,13 +110,19 @@ TEST_F(ProdutosTest, CodigoComZerosAEsquerda) {
   EXPECT_EQ(venda->ItemDigitado.Total, Currency(9));
 }
 
+// With no number for the document the sale does not open, and the line
+// says why until the cashier's next key.
 TEST_F(ProdutosTest, SemNumeroDeCupomAVendaNaoAbre) {
   caixa.Executa("delete from sequencia");
   Digita(venda->ed_barra, "789700");
   Enter(venda->ed_barra);
   EXPECT_FALSE(venda->Venda.Aberta);
-  EXPECT_EQ(Mensagem(*venda), "ERRO AO ABRIR O CUPOM! ");
+  EXPECT_EQ(Mensagem(*venda), "NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!");
+  Processa();
+  EXPECT_EQ(Mensagem(*venda), "NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!");
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);
+  Tecla(venda->ed_barra, Qt::Key_Shift);
+  EXPECT_NE(Mensagem(*venda), "NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!");
 }
 
 // A code that finds nothing is told and opens no sale; a name typed

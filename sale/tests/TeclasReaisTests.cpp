@@ -162,7 +162,121 @@ int TeclasReais(const char* cenario) {
   return 0;
 }
 
+// The till of the refusals below, on the display that DISPLAY names, the
+// keyboard where its scenario leaves it: "vazia", a sale found open at the
+// start with its only item cancelled, gone on with, in its code field;
+// "troco", a sale of 15,00 paid 20,00 by debit card on the payment panel, at
+// CONFIRMAR. It says PRONTO, takes what the window system brings until it
+// reads FIM, then says what the sale holds and what the cashier was told.
+int TeclasRecusadas(const char* cenario) {
+  const bool vazia = std::string(cenario) == "vazia";
+  TCaixa caixa;
+  PreparaLoja(caixa);
+  xBlockInput = BlockInput;
+  caixa.Inicia();
+  if (vazia) {
+    TfrmVenda& v = caixa.Venda();
+    Registra(v, {"1"});
+    Tecla(v.ed_barra, Qt::Key_F5);
+    Digita(v.ed_cancelar_item, "1");
+    Enter(v.ed_cancelar_item);
+    v.bt_cancelar_item_sim->click();
+    Processa();
+    if (!v.Venda.Aberta || v.Venda.iTotal_Itens != 0) {
+      std::cout << "A venda não ficou aberta e vazia: " << Mensagem(v) << std::endl;
+      return 1;
+    }
+    caixa.Encerra();
+    caixa.Respostas = {TRespostaMensagem::rmSim};
+    caixa.Inicia();
+  }
+  TfrmVenda& v = caixa.Venda();
+  if (!vazia) {
+    Registra(v, {"6"});
+    AbrePagamento(v, 2, 20);
+  }
+  QWidget* const foco = vazia ? static_cast<QWidget*>(v.ed_barra) : v.bt_confirmar_fechamento;
+  if (const std::string falha = AtivaJanela(v); !falha.empty() || !foco->hasFocus()) {
+    std::cout << "O caixa não recebeu o teclado: " << (falha.empty() ? "o foco não está onde o caso pede" : falha)
+              << std::endl;
+    return 1;
+  }
+  std::cout << "PRONTO" << std::endl;
+
+  fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
+  while (!LeuFim()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  RecebeDaTela();
+  AteFicarLivre();
+  // The notice of what was dropped waits for the typing's end.
+  EsperaNaTela([&] { return Avisados(caixa, "foram descartadas") > 0; }, "o aviso das teclas descartadas");
+
+  std::cout << "ABERTA " << v.Venda.Aberta << "\n";
+  std::cout << "ITENS";
+  for (const std::string& item : ItensVivos(v)) std::cout << " | " << item;
+  std::cout << "\nPAGAMENTO " << v.pn_fechamento->isVisible() << "\n";
+  std::cout << "CUPONS " << caixa.Valor("select count(*) from cupom").AsInteger() << "\n";
+  std::cout << "MENSAGEM " << Mensagem(v) << "\n";
+  for (const std::string& a : caixa.Avisos) std::cout << "AVISO " << a << "\n";
+  std::cout << std::flush;
+  return 0;
+}
+
 namespace {
+
+// A refusal of what the cashier asked, with the rest typed ahead at a
+// cashier's pace: the scenario of the till above, the keys typed (xdotool's
+// names) and what the till then says.
+struct TRecusaReal {
+  const char* Nome;
+  const char* Cenario;
+  const char* Teclas;
+  std::string Relato;
+};
+
+void PrintTo(const TRecusaReal& c, std::ostream* os) { *os << c.Nome; }
+
+class TeclasReaisRecusa : public ::testing::TestWithParam<TRecusaReal> {};
+
+// The refusal drops what was typed with the key it refused, whole, and
+// lists it, none of it acted on: F3 on an empty sale found open at the
+// start, with the next item, Enter, F3 and Enter after it (nothing
+// registered, no payment); 5X5 typed on CONFIRMAR, where a button takes it
+// with no effect, then Enter, which CONFIRMAR refuses (a debit card paying
+// more than the total). The reason stays on the message line.
+TEST_P(TeclasReaisRecusa, DescartaEListaOQueFoiDigitado) {
+  const TRecusaReal& caso = GetParam();
+  if (const std::string falta = fake::TelaVirtual::Falta(true); !falta.empty()) GTEST_SKIP() << falta;
+  if (fake::RunTool("command -v xdotool").ExitCode != 0) GTEST_SKIP() << "xdotool não está instalado";
+  fake::TelaVirtual tela(true);
+
+  TProgramaFilho filho({"--teclas-recusadas", caso.Cenario});
+  std::string antes;
+  ASSERT_TRUE(filho.LeAte("PRONTO\n", antes)) << antes;
+  EsperaNaFrente(tela, "Frente de Caixa");
+
+  const fake::ToolResult teclas =
+      fake::RunTool(std::string("xdotool key --delay 30 ") + caso.Teclas + " getactivewindow");
+  ASSERT_EQ(teclas.ExitCode, 0) << teclas.Errors;
+  ASSERT_TRUE(filho.Escreve("FIM\n"));
+  std::string relato;
+  ASSERT_EQ(filho.Espera(relato), 0) << relato;
+  EXPECT_EQ(relato, caso.Relato);
+}
+
+const std::string AVISO_DESCARTADAS = "AVISO As teclas digitadas enquanto o caixa trabalhava foram descartadas: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TeclasReaisRecusa,
+    ::testing::Values(
+        TRecusaReal{"F3NaVendaVazia", "vazia", "F3 5 X 5 Return F3 Return",
+                    "ABERTA 1\nITENS\nPAGAMENTO 0\nCUPONS 0\n"
+                    "MENSAGEM CUPOM ESTÁ ZERADO! REGISTRE UM ITEM OU CANCELE A VENDA (F4).\n" +
+                        AVISO_DESCARTADAS + "5X5 [ENTER] [F3] [ENTER]\n"},
+        TRecusaReal{"TrocoNoCartao", "troco", "5 X 5 Return",
+                    "ABERTA 1\nITENS | 6 x 1\nPAGAMENTO 1\nCUPONS 0\n"
+                    "MENSAGEM Troco somente com formas em dinheiro\n" +
+                        AVISO_DESCARTADAS + "5X5\n"}),
+    [](const ::testing::TestParamInfo<TRecusaReal>& i) { return std::string(i.param.Nome); });
 
 // A case: the till's scenario (above), the keys typed after the Enter that
 // confirms (xdotool's names) and the next sale's items they make; how many
