@@ -155,15 +155,15 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     ConsumidorIdentificado(identifica.Consumidor(), Venda.Cliente);
   }
 
-  // The sale's number, the recovery row and the till's mark of a sale open
-  // are written together (one commit): a stop between the last two would
-  // leave a row no restart recovers, beside which the next sale writes its
-  // own; a sale that does not open leaves its number to the next.
-  // Nor under a till number it may have lost.
+  // No sale opens under a till number the till may have lost.
   if (const std::string recusa = Caixa.RecusaDoNumero(); !recusa.empty()) {
     MostraRecusa(recusa);
     return false;
   }
+  // The sale's number, the recovery row and the till's mark of a sale open
+  // are written together (one commit): a stop between the last two would
+  // leave a row no restart recovers, beside which the next sale writes its
+  // own; a sale that does not open leaves its number to the next.
   TConnection& pdv = frmmodulo->Conexao_pdv;
   pdv.StartTransaction();
   // Why the sale did not open stays on the message line until the
