@@ -76,9 +76,9 @@ std::vector<TFormaPgto> FormasMostradas(const std::array<TStringList, TIPOS_PAGA
   return mostradas;
 }
 
-std::string TCaixaDaVenda::RecusaDoNumero() const {
+std::string TCaixaDaVenda::RecusaDoNumero(const std::function<void()>& aoEsperar) const {
   try {
-    Retaguarda.ConfereNumero();
+    Retaguarda.ConfereNumero(aoEsperar);
     return {};
   } catch (const ECaixaEmUso& e) {
     RegistraNoLog("Venda parada: o número deste caixa foi tomado por outro caixa (" + std::string(e.what()) + ").");

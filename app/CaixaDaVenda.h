@@ -131,8 +131,9 @@ struct TRetaguardaCaixa {
   std::function<std::optional<TConnectionParams>()> Onde = [] { return std::optional<TConnectionParams>(); };
   std::function<void()> Abre = [] {};
   // The till's number proven held on it (ConfereNumeroCaixa,
-  // app/CaixaUnico.h), raising why not; a till built apart holds none.
-  std::function<void()> ConfereNumero = [] {};
+  // app/CaixaUnico.h), raising why not, the function given told before it
+  // waits for a renewal; a till built apart holds none.
+  std::function<void(const std::function<void()>& aoRenovar)> ConfereNumero = [](const std::function<void()>&) {};
 };
 
 // The contingency window of the till's NFC-e, which lives as long as the
@@ -149,6 +150,10 @@ struct TJanelaContingencia {
     Minutos += 5;
   }
 };
+
+// What the screen says while a step waits for the back office to renew the
+// till's number (TCaixaDaVenda::RecusaDoNumero).
+inline const std::string kConfirmandoNumero = "AGUARDE! CONFIRMANDO NA RETAGUARDA O NÚMERO DESTE CAIXA...";
 
 class TCaixaDaVenda {
 public:
@@ -182,8 +187,9 @@ public:
   // Before a sale opens, takes a document of the back office, is issued,
   // printed or recorded: empty when the till's number is proven held,
   // otherwise what the cashier is told (the real cause logged). A number
-  // another till took stops the till from the screen's thread.
-  std::string RecusaDoNumero() const;
+  // another till took stops the till from the screen's thread. `aoEsperar`
+  // is told before the check waits on the back office (the screen says so).
+  std::string RecusaDoNumero(const std::function<void()>& aoEsperar = {}) const;
 
   TRetaguardaCaixa Retaguarda;
   // The till's contingency window, shared by the copies of the till: the

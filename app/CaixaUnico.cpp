@@ -609,9 +609,10 @@ void RecusaCaixa(int caixa, const ECaixaEmUso& e) {
   Application::Terminate();
 }
 
-void ConfereNumeroCaixa() {
+void ConfereNumeroCaixa(const std::function<void()>& aoRenovar) {
   TGuarda& guarda = Guarda();
   if (guarda.Provada()) return;
+  if (aoRenovar) aoRenovar();
   const std::lock_guard trava(guarda.Trava);
   if (guarda.Perdido) throw *guarda.Perdido;
   if (guarda.Provada()) return;

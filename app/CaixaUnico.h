@@ -88,7 +88,9 @@ void ReservaNaRetaguarda(TConnection& retaguarda, int caixa, const TAoEsperar& a
 // stops the till as RecusaCaixa does, its open sale kept for its next
 // start); ENumeroNaoConfirmado when the server did not renew it. Nothing to
 // prove where no number is held (no back office, a local file).
-void ConfereNumeroCaixa();
+// `aoRenovar` is told before a renewal the check waits for (up to
+// TempoLimite), for the screen to say it waits.
+void ConfereNumeroCaixa(const std::function<void()>& aoRenovar = {});
 
 // On the screen: the till refused, its number held by another till (the
 // message, logged, and the end of the program with a failure status).

@@ -35,7 +35,8 @@ void DesfazCartoesPendentes() {
 // ============================================================ CONFIRMAR
 
 bool TConfirmacaoVenda::NumeroDoCaixa() {
-  const std::string recusa = FCaixa.RecusaDoNumero();
+  const std::string recusa =
+      FCaixa.RecusaDoNumero([this] { FTela.Mensagem(kConfirmandoNumero, TTomMensagem::Espera); });
   if (recusa.empty()) return true;
   FTela.Exige(recusa);
   return false;

@@ -156,7 +156,8 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   }
 
   // No sale opens under a till number the till may have lost.
-  if (const std::string recusa = Caixa.RecusaDoNumero(); !recusa.empty()) {
+  if (const std::string recusa = Caixa.RecusaDoNumero([this] { Imprime_display(kConfirmandoNumero, clWhite); });
+      !recusa.empty()) {
     MostraRecusa(recusa);
     return false;
   }

@@ -14,6 +14,7 @@
 
 #include "Caixa.h"
 #include "Importacoes.h"
+#include "app/CaixaDaVenda.h"
 #include "app/Aplicacao.h"
 #include "platform/IniFiles.h"
 #include "app/modulo.h"
@@ -118,6 +119,9 @@ TEST_P(NumeroPerdido_, OCaixaAcordadoNaoGravaNemImprimeComONumeroTomado) {
     EXPECT_NE(resto.find("DIALOGO O caixa número 001 já está aberto em outro computador"), std::string::npos)
         << resto;
     EXPECT_NE(fake::ReadBinaryFile(pastaDono + "logPDV.txt").find("número tomado pela sessão"), std::string::npos);
+    // It said that it waited for the back office before it was refused.
+    EXPECT_NE(fake::ReadBinaryFile(pastaDono + "logDisplay.txt").find(kConfirmandoNumero), std::string::npos)
+        << fake::ReadBinaryFile(pastaDono + "logDisplay.txt");
   }
   // Its sale neither recorded nor printed past its head, and kept open.
   TCaixa depois(pastaDono, false);
