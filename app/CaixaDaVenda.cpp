@@ -71,7 +71,7 @@ std::vector<TFormaPgto> FormasMostradas(const std::array<TStringList, TIPOS_PAGA
     for (const std::string& nome : formas[tipo]) {
       const bool oculta = n < flags.size() && flags[n] == '0';
       ++n;
-      if (!oculta) mostradas.push_back({nome, 0, 0, static_cast<int>(mostradas.size()) + 1, DadosDoTipo(tipo).Caixa});
+      if (!oculta) mostradas.push_back({nome, static_cast<int>(mostradas.size()) + 1, DadosDoTipo(tipo).Caixa});
     }
   return mostradas;
 }

@@ -20,8 +20,6 @@
 
 struct TFormaPgto {
   std::string Nome;
-  double Valor_Acumulado = 0;
-  double Valor_Ultimo_Cupom = 0;
   int id = 0;
   int forma_tipo = 0;
 };

@@ -67,7 +67,6 @@ inline std::string sTexto_anterior;
 inline QColor clCor_anterior;
 inline bool blimpa_edit_display = false;
 inline bool ManterTelaProd = false;
-inline double preco_tabela = 0;
 inline bool baltera_tipo_desconto = false;
 inline bool bVolta_foco = false;
 inline bool bPermite_Prevenda = false;

@@ -38,7 +38,7 @@ TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
 
   // What the test sets is what the model reads next.
   modelo.Ajustes.TEF = true;
-  modelo.Formas = {{"DINHEIRO", 0, 0, 1, 0}, {"CARTAO CREDITO", 0, 0, 2, 2}};
+  modelo.Formas = {{"DINHEIRO", 1, 0}, {"CARTAO CREDITO", 2, 2}};
   EXPECT_TRUE(till.Ajustes().TEF);
   EXPECT_EQ(till.TipoDaForma("CARTAO CREDITO"), 2);
   EXPECT_EQ(till.TipoDaForma("CHEQUE"), -1);
