@@ -104,9 +104,15 @@ public:
 
   // A window about to show over the held ones would have the keys already
   // typed for them thrown away unseen: they are taken in first, and
-  // dropped with the rest.
+  // dropped with the rest. The drop is decided before they come in: where
+  // the work lets input in, they would reach whatever has the focus now
+  // (the placeholder CONFIRMAR leaves it on, which takes them with no
+  // effect), ahead of the keys held before them.
   void DescartaAntesDeMostrar() {
-    if (Ocupada()) QCoreApplication::processEvents();
+    if (Ocupada()) {
+      FDestino = TDestino::Descarta;
+      QCoreApplication::processEvents();
+    }
     Descarta();
   }
 

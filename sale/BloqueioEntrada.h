@@ -73,7 +73,9 @@ private:
 // that refuses nothing the cashier typed, as a printer's failure).
 void DescartaTeclasRetidas();
 // The same before anything modal shows, the keys already typed taken in
-// first, so that none answers or follows what the cashier has not seen:
+// first (held to be dropped, even where the work lets input in), so that
+// none answers, follows or reaches anything behind what the cashier has
+// not seen:
 // the dialog service's hook (Dialogos::DefinirAntesDeMostrar), installed
 // with the others (LigaGanchos).
 void DescartaAntesDeMostrar();

@@ -735,6 +735,12 @@ void TfrmVenda::MostraRecusa(const std::string& texto) {
   MostraAteATecla(texto);
 }
 
+bool TfrmVenda::RecusaTeclaAdiantada() {
+  if (!RecusaTeclaRetida()) return false;
+  MostraAteATecla("TECLA DIGITADA ENQUANTO O CAIXA TRABALHAVA! CONFIRME NOVAMENTE.");
+  return true;
+}
+
 void TfrmVenda::MostraAteATecla(const std::string& texto) {
   // A reason over a reason: the key still brings back what was under the
   // first.

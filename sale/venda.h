@@ -597,6 +597,10 @@ private:
   // The reason shown, in red until the next key, with nothing dropped (the
   // refusal dropped it already).
   void MostraAteATecla(const std::string& texto);
+  // True when the key being acted on was typed while the till worked: what
+  // commits a sale refuses it (RecusaTeclaRetida), and the cashier reads
+  // why, as for any refusal.
+  bool RecusaTeclaAdiantada();
   // The message line painted, nothing else changed.
   void PintaDisplay(const std::string& texto, const QColor& cor);
   // A receipt line or job that fails on the printer's worker, told in a

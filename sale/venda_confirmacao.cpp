@@ -213,7 +213,7 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   if (pn_senha_cancelar->isVisible()) return;
   // Nor does a key typed while the till worked: the cashier confirms what
   // the screen shows.
-  if (RecusaTeclaRetida()) return;
+  if (RecusaTeclaAdiantada()) return;
   FConfirmando = true;
   const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda);
   BlockInput(true);

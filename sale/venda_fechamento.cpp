@@ -445,7 +445,7 @@ void TfrmVenda::Voltar1Click() {
 void TfrmVenda::FinalizarForma(int posicao) {
   // The payment is not changed under a confirmation, nor by a key typed
   // while the till worked.
-  if (FConfirmando || RecusaTeclaRetida()) return;
+  if (FConfirmando || RecusaTeclaAdiantada()) return;
   const TCampoPagamento campo = Venda.Pagamento.QuitaCom(posicao);
   MostraPagamento();
   if (QWidget* proximo = CampoDoPainel(campo)) Foca(proximo);

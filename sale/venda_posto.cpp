@@ -97,7 +97,7 @@ void TfrmVenda::Button2Click() {
 void TfrmVenda::grid_abastecimentoKeyPress() {
   // A dispensing is sold by the cashier who sees it, not by an Enter typed
   // while the till worked.
-  if (RecusaTeclaRetida()) return;
+  if (RecusaTeclaAdiantada()) return;
   const std::optional<TAbastecimentoPosto> a = PN_POSTO->Selecionado();
   if (!a) return;
   if (Venda.Aberta) {

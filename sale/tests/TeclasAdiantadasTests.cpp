@@ -371,4 +371,24 @@ TEST_F(TeclasNaConfirmacao, EnterAdiantadoNaoConfirma) {
   EXPECT_TRUE(caixa.Mostrou(DESCARTADAS + "[ENTER]"));
 }
 
+// F1 typed while the till worked (behind F3, as the item is registered)
+// neither pays nor confirms: refused in sight, its reason on the message
+// line, it and the next sale typed after it listed; the sale stays open on
+// the payment panel.
+TEST_F(TeclasNaConfirmacao, F1AdiantadoERecusadoAVista) {
+  TfrmVenda& v = Inicia();
+  Registra(v, {});
+  Digita(v.ed_barra, "6");
+  TeclasChegam(v, {TeclaF(3), TeclaF(1)});
+  TeclasChegam(v, Teclas("16\r"));
+  Enter(v.ed_barra);
+  Processa();
+  ASSERT_TRUE(v.Venda.Aberta);
+  EXPECT_TRUE(v.pn_fechamento->isVisible());
+  EXPECT_EQ(ItensVivos(v), std::vector<std::string>{"6 x 1"});
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Mensagem(v), "TECLA DIGITADA ENQUANTO O CAIXA TRABALHAVA! CONFIRME NOVAMENTE.");
+  EXPECT_TRUE(caixa.Mostrou(DESCARTADAS + "[F1] 16 [ENTER]"));
+}
+
 }  // namespace

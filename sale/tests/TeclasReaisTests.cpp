@@ -166,12 +166,20 @@ int TeclasReais(const char* cenario) {
 // keyboard where its scenario leaves it: "vazia", a sale found open at the
 // start with its only item cancelled, gone on with, in its code field;
 // "troco", a sale of 15,00 paid 20,00 by debit card on the payment panel, at
-// CONFIRMAR. It says PRONTO, takes what the window system brings until it
-// reads FIM, then says what the sale holds and what the cashier was told.
+// CONFIRMAR; "sefaz", an NFC-e sale of 15,00 paid 20,00 in cash at
+// CONFIRMAR, whose batch the tax authority refuses. It says PRONTO, takes
+// what the window system brings until it reads FIM, then says what the sale
+// holds and what the cashier was told.
 int TeclasRecusadas(const char* cenario) {
   const bool vazia = std::string(cenario) == "vazia";
+  const bool sefazRecusa = std::string(cenario) == "sefaz";
   TCaixa caixa;
   PreparaLoja(caixa);
+  fake::SefazNFe sefaz(nfeteste::CPastaSchemas);
+  if (sefazRecusa) {
+    PreparaNFCe(caixa, sefaz);
+    sefaz.QueueBatch(225);
+  }
   xBlockInput = BlockInput;
   caixa.Inicia();
   if (vazia) {
@@ -193,7 +201,7 @@ int TeclasRecusadas(const char* cenario) {
   TfrmVenda& v = caixa.Venda();
   if (!vazia) {
     Registra(v, {"6"});
-    AbrePagamento(v, 2, 20);
+    AbrePagamento(v, sefazRecusa ? 0 : 2, 20);
   }
   QWidget* const foco = vazia ? static_cast<QWidget*>(v.ed_barra) : v.bt_confirmar_fechamento;
   if (const std::string falha = AtivaJanela(v); !falha.empty() || !foco->hasFocus()) {
@@ -216,6 +224,43 @@ int TeclasRecusadas(const char* cenario) {
   std::cout << "\nPAGAMENTO " << v.pn_fechamento->isVisible() << "\n";
   std::cout << "CUPONS " << caixa.Valor("select count(*) from cupom").AsInteger() << "\n";
   std::cout << "MENSAGEM " << Mensagem(v) << "\n";
+  std::cout << "AUTORIZACOES " << AutorizacoesPedidas(sefaz) << "\n";
+  for (const std::string& a : caixa.Avisos) std::cout << "AVISO " << a << "\n";
+  std::cout << std::flush;
+  return 0;
+}
+
+// The till of the sales typed ahead below, on the display that DISPLAY
+// names, free, the keyboard in its code field. It says PRONTO, takes what
+// the window system brings until it reads FIM, waits for that many sales
+// recorded or a notice of keys dropped, then says what it recorded, what
+// the sale open holds and what the cashier was told.
+int TeclasVendas(const char* vendas) {
+  const int esperadas = std::atoi(vendas);
+  TCaixa caixa;
+  PreparaLoja(caixa);
+  xBlockInput = BlockInput;
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  if (const std::string falha = AtivaJanela(v); !falha.empty() || !v.ed_barra->hasFocus()) {
+    std::cout << "O caixa não recebeu o teclado: " << (falha.empty() ? "o foco não está no código" : falha) << std::endl;
+    return 1;
+  }
+  std::cout << "PRONTO" << std::endl;
+
+  fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
+  while (!LeuFim()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  RecebeDaTela();
+  AteFicarLivre();
+  auto gravadas = [&] { return caixa.Valor("select count(*) from cupom").AsInteger(); };
+  EsperaNaTela([&] { return gravadas() >= esperadas || Avisados(caixa, "foram descartadas") > 0; },
+               "as vendas gravadas ou o aviso das teclas descartadas");
+  AteFicarLivre();
+
+  std::cout << "CUPONS " << gravadas() << "\n";
+  std::cout << "ITENS";
+  for (const std::string& item : ItensVivos(v)) std::cout << " | " << item;
+  std::cout << "\nMENSAGEM " << Mensagem(v) << "\n";
   for (const std::string& a : caixa.Avisos) std::cout << "AVISO " << a << "\n";
   std::cout << std::flush;
   return 0;
@@ -242,7 +287,10 @@ class TeclasReaisRecusa : public ::testing::TestWithParam<TRecusaReal> {};
 // start, with the next item, Enter, F3 and Enter after it (nothing
 // registered, no payment); 5X5 typed on CONFIRMAR, where a button takes it
 // with no effect, then Enter, which CONFIRMAR refuses (a debit card paying
-// more than the total). The reason stays on the message line.
+// more than the total); 5X5, Enter, F3 and Enter typed from 50 ms after the
+// Enter that confirms, while the tax authority refuses the NFC-e (sent
+// once, its message box taking in what was typed before it shows). The
+// reason stays on the message line.
 TEST_P(TeclasReaisRecusa, DescartaEListaOQueFoiDigitado) {
   const TRecusaReal& caso = GetParam();
   if (const std::string falta = fake::TelaVirtual::Falta(true); !falta.empty()) GTEST_SKIP() << falta;
@@ -270,13 +318,56 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TRecusaReal{"F3NaVendaVazia", "vazia", "F3 5 X 5 Return F3 Return",
                     "ABERTA 1\nITENS\nPAGAMENTO 0\nCUPONS 0\n"
-                    "MENSAGEM CUPOM ESTÁ ZERADO! REGISTRE UM ITEM OU CANCELE A VENDA (F4).\n" +
+                    "MENSAGEM CUPOM ESTÁ ZERADO! REGISTRE UM ITEM OU CANCELE A VENDA (F4).\nAUTORIZACOES 0\n" +
                         AVISO_DESCARTADAS + "5X5 [ENTER] [F3] [ENTER]\n"},
         TRecusaReal{"TrocoNoCartao", "troco", "5 X 5 Return",
                     "ABERTA 1\nITENS | 6 x 1\nPAGAMENTO 1\nCUPONS 0\n"
-                    "MENSAGEM Troco somente com formas em dinheiro\n" +
-                        AVISO_DESCARTADAS + "5X5\n"}),
+                    "MENSAGEM Troco somente com formas em dinheiro\nAUTORIZACOES 0\n" +
+                        AVISO_DESCARTADAS + "5X5\n"},
+        TRecusaReal{"SefazRecusa", "sefaz", "Return sleep 0.05 key --delay 30 5 X 5 Return F3 Return",
+                    "ABERTA 1\nITENS | 6 x 1\nPAGAMENTO 1\nCUPONS 0\n"
+                    "MENSAGEM Troco: R$ 5,00  - [ENTER] Confirmar\nAUTORIZACOES 1\n" +
+                        AVISO_DESCARTADAS + "5X5 [ENTER] [F3] [ENTER]\n"}),
     [](const ::testing::TestParamInfo<TRecusaReal>& i) { return std::string(i.param.Nome); });
+
+// Sales typed one after another at a scanner's pace, each its items, F3
+// and F1 (the whole of it in cash, confirmed). An F1 that came while F3
+// was still opening the payment panel commits nothing: it is refused, its
+// reason on the message line, and it and what was typed after it are
+// listed, the sale left open on the panel. Every sale before it is
+// recorded; whether one is refused depends on how busy the machine is.
+TEST(TeclasReaisVendas, CadaVendaEGravadaOuRecusadaAVista) {
+  if (const std::string falta = fake::TelaVirtual::Falta(true); !falta.empty()) GTEST_SKIP() << falta;
+  if (fake::RunTool("command -v xdotool").ExitCode != 0) GTEST_SKIP() << "xdotool não está instalado";
+  fake::TelaVirtual tela(true);
+  const int vendas = 4;
+
+  TProgramaFilho filho({"--teclas-vendas", std::to_string(vendas)});
+  std::string antes;
+  ASSERT_TRUE(filho.LeAte("PRONTO\n", antes)) << antes;
+  EsperaNaFrente(tela, "Frente de Caixa");
+
+  const std::string venda = "1 Return 4 Return F3 F1 ";
+  std::string teclas;
+  for (int i = 0; i < vendas; ++i) teclas += venda;
+  const fake::ToolResult digitadas = fake::RunTool("xdotool key --delay 30 " + teclas + "getactivewindow");
+  ASSERT_EQ(digitadas.ExitCode, 0) << digitadas.Errors;
+  ASSERT_TRUE(filho.Escreve("FIM\n"));
+  std::string relato;
+  ASSERT_EQ(filho.Espera(relato), 0) << relato;
+  const int gravadas = std::atoi(relato.c_str() + std::strlen("CUPONS "));
+  std::string esperado = "CUPONS " + std::to_string(gravadas) + "\n";
+  if (gravadas == vendas) {
+    esperado += "ITENS\nMENSAGEM              C A I X A    L I V R E\n";
+  } else {
+    esperado += "ITENS | 1 x 1 | 4 x 1\n"
+                "MENSAGEM TECLA DIGITADA ENQUANTO O CAIXA TRABALHAVA! CONFIRME NOVAMENTE.\n"
+                "AVISO As teclas digitadas enquanto o caixa trabalhava foram descartadas: [F1]";
+    for (int i = gravadas + 1; i < vendas; ++i) esperado += " 1 [ENTER] 4 [ENTER] [F3] [F1]";
+    esperado += "\n";
+  }
+  EXPECT_EQ(relato, esperado);
+}
 
 // A case: the till's scenario (above), the keys typed after the Enter that
 // confirms (xdotool's names) and the next sale's items they make; how many
