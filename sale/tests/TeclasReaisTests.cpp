@@ -69,6 +69,28 @@ bool LeuFim() {
   return false;
 }
 
+// The screen's window given the keyboard and `foco` focused, as the case
+// starts: "PRONTO" for the test; or why not (`onde` names the focus the
+// case asks for), and false.
+bool ProntoParaTeclas(TfrmVenda& v, QWidget* foco, const std::string& onde) {
+  if (const std::string falha = AtivaJanela(v); !falha.empty() || !foco->hasFocus()) {
+    std::cout << "O caixa não recebeu o teclado: " << (falha.empty() ? "o foco não está " + onde : falha)
+              << std::endl;
+    return false;
+  }
+  std::cout << "PRONTO" << std::endl;
+  return true;
+}
+
+// The test's typing taken in, until it says on the input that it ended,
+// and the keys held acted on.
+void RecebeATeclagem() {
+  fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
+  while (!LeuFim()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  RecebeDaTela();
+  AteFicarLivre();
+}
+
 }  // namespace
 
 // How many of the notices say that, and not the other.
@@ -125,17 +147,8 @@ int TeclasReais(const char* cenario) {
   AbrePagamento(v, 0, 20);
   if (tem("falha") && cups) cups->RejectJobs("Recibos");
   if (tem("falha") && impressora) impressora->Vanish();
-  if (const std::string falha = AtivaJanela(v); !falha.empty() || !v.bt_confirmar_fechamento->hasFocus()) {
-    std::cout << "O caixa não recebeu o teclado: " << (falha.empty() ? "o foco não está em CONFIRMAR" : falha)
-              << std::endl;
-    return 1;
-  }
-  std::cout << "PRONTO" << std::endl;
-
-  fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
-  while (!LeuFim()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  RecebeDaTela();
-  AteFicarLivre();
+  if (!ProntoParaTeclas(v, v.bt_confirmar_fechamento, "em CONFIRMAR")) return 1;
+  RecebeATeclagem();
   v.PDFsDaVenda.AguardaGravacao();
   AteFicarLivre();
   // What the printer still has to take, taken or failed, and told.
@@ -204,17 +217,8 @@ int TeclasRecusadas(const char* cenario) {
     AbrePagamento(v, sefazRecusa ? 0 : 2, 20);
   }
   QWidget* const foco = vazia ? static_cast<QWidget*>(v.ed_barra) : v.bt_confirmar_fechamento;
-  if (const std::string falha = AtivaJanela(v); !falha.empty() || !foco->hasFocus()) {
-    std::cout << "O caixa não recebeu o teclado: " << (falha.empty() ? "o foco não está onde o caso pede" : falha)
-              << std::endl;
-    return 1;
-  }
-  std::cout << "PRONTO" << std::endl;
-
-  fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
-  while (!LeuFim()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  RecebeDaTela();
-  AteFicarLivre();
+  if (!ProntoParaTeclas(v, foco, "onde o caso pede")) return 1;
+  RecebeATeclagem();
   // The notice of what was dropped waits for the typing's end.
   EsperaNaTela([&] { return Avisados(caixa, "foram descartadas") > 0; }, "o aviso das teclas descartadas");
 
@@ -242,16 +246,8 @@ int TeclasVendas(const char* vendas) {
   xBlockInput = BlockInput;
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
-  if (const std::string falha = AtivaJanela(v); !falha.empty() || !v.ed_barra->hasFocus()) {
-    std::cout << "O caixa não recebeu o teclado: " << (falha.empty() ? "o foco não está no código" : falha) << std::endl;
-    return 1;
-  }
-  std::cout << "PRONTO" << std::endl;
-
-  fcntl(STDIN_FILENO, F_SETFL, O_NONBLOCK);
-  while (!LeuFim()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  RecebeDaTela();
-  AteFicarLivre();
+  if (!ProntoParaTeclas(v, v.ed_barra, "no código")) return 1;
+  RecebeATeclagem();
   auto gravadas = [&] { return caixa.Valor("select count(*) from cupom").AsInteger(); };
   EsperaNaTela([&] { return gravadas() >= esperadas || Avisados(caixa, "foram descartadas") > 0; },
                "as vendas gravadas ou o aviso das teclas descartadas");
