@@ -315,6 +315,14 @@ struct TGuarda {
     Conexao->Close();
   }
 
+  // Under Trava: no number held any more (its session let go first).
+  void Larga() {
+    Solta();
+    Caixa = 0;
+    Anterior = {};
+    ProvadoAte = kSempre;
+  }
+
   // Under Trava: the number held by another till; nothing more is done
   // with it until the program ends (LiberaNumeroCaixa).
   void Recusa(const ECaixaEmUso& e) {
@@ -501,10 +509,7 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar&
   // no server but its own.
   if (guarda.Caixa != 0 && (!MesmaBase(guarda.Base, base) || guarda.Caixa != caixa)) {
     if (MesmaBase(guarda.Base, base)) guarda.Devolve();
-    guarda.Solta();
-    guarda.Caixa = 0;
-    guarda.Anterior = {};
-    guarda.ProvadoAte = TGuarda::kSempre;
+    guarda.Larga();
   }
   if (guarda.Caixa != 0) {
     guarda.Base = base;
@@ -571,11 +576,8 @@ void LiberaNumeroCaixa() {
   const std::lock_guard trava(guarda.Trava);
   // Given back, the number is free at once for the next till that asks.
   guarda.Devolve();
-  guarda.Solta();
-  guarda.Caixa = 0;
-  guarda.ProvadoAte = TGuarda::kSempre;
+  guarda.Larga();
   guarda.Dono.clear();
-  guarda.Anterior = {};
   guarda.Perdido.reset();
   guarda.Falha.clear();
 }
