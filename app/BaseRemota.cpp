@@ -10,6 +10,7 @@
 
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "platform/db/Database.h"
 
 namespace {
@@ -53,7 +54,8 @@ std::string NovaMarca(const TConnection& conexao) {
     const std::lock_guard guarda(trava);
     n = acaso();
   }
-  std::string caixa = std::to_string(iNumCaixa);
+  // Before the data module read the till's number (a command-line mode), 0.
+  std::string caixa = std::to_string(frmmodulo ? frmmodulo->Ajustes.Caixa : 0);
   if (caixa.size() < 3) caixa.insert(0, 3 - caixa.size(), '0');
   return "qs" + caixa + "-" + MarcaDaBase(conexao) + "-" + Hex(n, 16);
 }

@@ -15,8 +15,64 @@
 #include <vector>
 
 #include "app/ComponentesFiscais.h"
-#include "app/Estado.h"
+#include "app/TiposPagamento.h"
+#include "platform/Classes.h"
+#include "platform/DateUtils.h"
 #include "platform/db/Database.h"
+
+// PARAMETROS columns of this till that the sale and back-office screens
+// consult as they work, as stored (each reader states its rule). Read at
+// start, and again whenever the program itself
+// changes PARAMETROS (web import, printer-kind switch), so that no screen
+// queries a column at each use. The counters the sale moves (NFCE_NUMERO,
+// MODULO_NUMPED, MODULO_LAVRENCA_NUMBAT) and the open-sale state (PDV_ABERTO)
+// are not settings: the data module reads them where they are used.
+struct TParametrosCaixa {
+  int ATIVA_N_FISCAL = 0;
+  int ATIVA_PRE_VENDA = 0;
+  int BALANCA_PUXA_PESO = 0;
+  int CONFERE_CASA_DECIMAL = 0;
+  int ENVIA_EST = 0;
+  int GAVETA_TIPO = 0;
+  int HAB_2V_SANGRIA = 0;
+  int IDENTIFICA_VENDEDOR = 0;
+  int IMP_ENC = 0;
+  int IMP_PRODUTOS = 0;
+  int IMPRESSORA_TIPO = 0;
+  int LIMITE_PRECO = 0;
+  int MOSTRA_BALAO_PRODUTO = 0;
+  int NFCE_GERAR_PDF = 0;
+  int NFCE_MOSTRAPREVIEW_DANFE = 0;
+  int NFCE_SAT = 0;
+  int NFCE_SERIE = 0;
+  int NFCE_TIPO_DANFE = 0;
+  int PERGUNTA_DELIVERY = 0;
+  int PERGUNTA_EMAIL = 0;
+  int PERGUNTA_IMPRESSAO = 0;
+  int PERGUNTA_PLACA = 0;
+  int PERGUNTAR_NFCE = 0;
+  int QTD_VIAS_FECHAMENTO = 0;
+  int SOLICITA_DES = 0;
+  int TIPO_Z = 0;
+  std::string IMPRESSORA_MODELO;
+  std::string MODULO_TIPO;
+  std::string NFCE_PASTA_CANCELADAS;
+  std::string NFCE_PASTA_CONTINGENCIAS;
+  std::string NFCE_PASTA_PDF;
+  std::string NFCE_PASTA_TRANSMITIDAS;
+  std::string NFCE_PASTA_VALIDADAS;
+  std::string NFCE_PATHSALVAR;
+  std::string PASTA_XML_COMPROVANTES;
+  std::string TEXTO_RODAPE;
+};
+// The kinds of receipt printer and cash drawer (PARAMETROS IMPRESSORA_TIPO
+// and GAVETA_TIPO of this till).
+enum TImpressora { SemImpressora = 0, NaoFiscal = 1, Fiscal = 2 };
+enum TGaveta { SemGaveta = 0, GavImpNaoFiscal = 1, GavImpFiscal = 2 };
+// The pause after every line written straight to the receipt printer's
+// device, in milliseconds (its buffer is small): cfg/cfg.ini [Impressora]
+// Pausa, 50 when absent.
+inline constexpr int kPausaImpressoraPadrao = 50;
 
 struct TFormaPgto {
   std::string Nome;
@@ -40,11 +96,17 @@ struct TEmitenteCaixa {
   std::string Nome, Fantasia, CEP, Telefone, CNPJ, IE, CNAE, IM;
 };
 
-// What the till is set to, and who works at it, at the moment asked.
+// What the till is set to and who works at it: one object for the program's
+// run, owned by the data module (Tfrmmodulo::Ajustes) and handed by reference
+// to every till it builds. The data module reads it from cfg/cfg.ini,
+// PARAMETROS, CONFIG, EMITENTE and FORMAS at start and again when the shop
+// changes them (the settings screen, a load or web import, the printer-kind
+// switch); the login writes the operator, the till's opening its state.
 struct TAjustesVenda {
-  // The till: its number, its series, 1 when it issues fiscal documents
-  // (NFC-e or CF-e), 0 for receipts only; whether its local database is
-  // Firebird.
+  // ---- the till and its run mode
+  // The till: its number, its series ("CX" and the number), 1 when it
+  // issues fiscal documents (NFC-e or CF-e), 0 for receipts only; whether
+  // its local database is Firebird.
   int Caixa = 0;
   std::string Serie;
   int Fiscal = 0;
@@ -52,39 +114,97 @@ struct TAjustesVenda {
   // Whether the till is open, and since when (date and time).
   bool CaixaAberto = false;
   TDateTime AberturaCaixa = 0;
-  // The operator, the supervisor who authorised last, and the till's date.
-  int Operador = 0;
-  int Supervisor = 0;
+  // The till's business date; when the operator's shift began (ADM
+  // DATA_USUARIO).
   TDateTime Data = 0;
-  // PARAMETROS of the till, yes/no columns 0 for yes where they stay ints.
-  TParametrosCaixa Parametros;
-  int IdentificarVendedor = 0;
-  bool Posto = false;
-  bool Web = false;
-  bool TEF = false;
-  bool ModuloExterno = false;
-  // The external order module's name: its folder and program are named
-  // after it.
-  std::string NomeModulo;
-  bool SenhaDescontoAcrescimo = false;
-  std::string DescontoAcrescimo;
-  int CasasDecimais = 2;
-  std::string TipoDanfe;
-  // Whether the quotes' DAV is printed from their list.
-  bool PermiteDAV = false;
+  TDateTime AberturaOperador = 0;
+
+  // ---- operator and supervisor
+  // The operator logged in, and the name shown and printed.
+  int Operador = 0;
+  std::string NomeOperador;
+  // The supervisor who authorised last, recorded with what the
+  // authorisation let through (withdrawal, supply, cancellation).
+  int Supervisor = 0;
+
+  // ---- devices
   TImpressoraCaixa Impressora;
-  // The port of the cash drawer and of the kitchen printer (empty: none of
-  // its own).
+  // The cash drawer's kind, and its port and the kitchen printer's (empty:
+  // none of its own).
+  TGaveta Gaveta = SemGaveta;
   std::string PortaGaveta;
   std::string PortaCozinha;
+  // The scale: the digits of a weighed item's code, its reading timeout.
+  int DigitosBalanca = 0;
+  int TempoBalanca = 0;
+  // The keyboard model (1: the one with its own display).
+  int ModeloTeclado = 0;
+  // The touch-screen login form and keypads (PARAMETROS HAB_TOUCH).
+  bool Touch = false;
+
+  // ---- PARAMETROS of the till (yes/no columns 0 for yes where they stay ints)
+  TParametrosCaixa Parametros;
+  int CopiasDanfe = 0;
+  int IdentificarVendedor = 0;
+  int IdentificaCodCupom = 0;
+  bool BloqueiaEstoqueNegativo = false;
+  bool FechamentoAgrupaVendedor = false;
   // Whether the product's stock shows as an item is sold.
   bool ExibirEstoque = false;
-  // Whether store credit is taken at this till (PARAMETROS CADASTRA_CRED),
-  // and whether its sale prints the credit-sale voucher and the voucher the
-  // second copy of the items (CONFIG, 1 for yes).
+  bool Web = false;
+  // The fuel station's till.
+  bool Posto = false;
+  bool ImprimeFechamento = false;
+  std::string DescontoAcrescimo;
+  std::string TipoDanfe;
+  // The supervisor's password asked to cancel an item, a receipt, to give
+  // a discount or surcharge and to close the till.
+  bool SenhaCancelaItem = false;
+  bool SenhaCancelaCupom = false;
+  bool SenhaDescontoAcrescimo = false;
+  bool SenhaFechamento = false;
+  // Whether store credit is taken at this till (CADASTRA_CRED).
   bool CadastraCrediario = false;
+  // The logo on the printouts: whether, and its file.
+  bool LogoHabilitado = false;
+  std::string CaminhoLogo;
+  int CasasDecimais = 2;
+  bool TEF = false;
+  bool TEFTecBan = false;
+  // Whether the till's closing is e-mailed.
+  bool EmailFechamento = false;
+  // Whether the customer is identified as the item is entered (none asks it).
+  bool IdentificaConsumidor = false;
+  // The external order module drives the sale screen (MODULO_ATIVADO), and
+  // its name: its folder and program are named after it.
+  bool ModuloExterno = false;
+  std::string NomeModulo = "quorsys";
+
+  // ---- CONFIG of the shop (yes/no columns 1 for yes)
+  int SenhaDesconto = 0;
+  double DescontoMaximo = 0;
+  // Whether the sale prints the credit-sale voucher and the voucher the
+  // second copy of the items.
   int ComprovanteCrediario = 0;
   int ComprovanteCrediarioProduto = 0;
+  std::string TotalizadorRecebimento, NomeTotalizadorRecebimento;
+  std::string IndiceSangria, IndiceSuprimento;
+  bool MudaQuantidade = false;
+  bool MudaUnitario = false;
+  bool MudaTotal = false;
+
+  // ---- cfg/cfg.ini and the screens' own choices
+  // The product lookup's sort column, and the copies of the till's closing.
+  int ColunaConsultaProdutos = 0;
+  int ViasFechamento = 1;
+  // What the local settings file allows: service orders charged at the
+  // till ([Retaguarda] OrdensServico), the quotes' DAV printed from their
+  // list ([Retaguarda] ImprimeDAV), the shop's line of business ([Posto]
+  // Ramo; "3" a fuel station with its panel).
+  bool PermiteOS = false;
+  bool PermiteDAV = false;
+  std::string Ramo;
+
   // Whether the sale's vehicle (plate, mileage, seller) goes on the receipt:
   // a fuel station's till asking for the plate, or a dispensing taken.
   bool CadastraPlaca = false;
@@ -155,14 +275,18 @@ inline const std::string kConfirmandoNumero = "AGUARDE! CONFIRMANDO NA RETAGUARD
 
 class TCaixaDaVenda {
 public:
-  // `ajustes` answers what the till is set to each time asked; `formas` are
-  // the payment names the till shows, in their order.
+  // `ajustes` is what the till is set to, shared with its owner (in the
+  // program the data module's) for the till's whole life; `formas` are the
+  // payment names the till shows, in their order.
   TCaixaDaVenda(TConnection& banco, TComponentesFiscais& fiscais, TConfiguracaoNFCe& configuracao,
-                std::function<TAjustesVenda()> ajustes, const std::vector<TFormaPgto>& formas)
-      : FBanco(banco), FFiscais(fiscais), FConfiguracao(configuracao), FAjustes(std::move(ajustes)), FFormas(formas) {}
+                TAjustesVenda& ajustes, const std::vector<TFormaPgto>& formas)
+      : FBanco(banco), FFiscais(fiscais), FConfiguracao(configuracao), FAjustes(ajustes), FFormas(formas) {}
 
   TConnection& Banco() const { return FBanco; }
-  TAjustesVenda Ajustes() const { return FAjustes(); }
+  const TAjustesVenda& Ajustes() const { return FAjustes; }
+  // The sale screen, holding its till, writes what the cashier changes at
+  // it (the supervisor who authorised, the lookup's column, the printer kind).
+  TAjustesVenda& Ajustes() { return FAjustes; }
 
   TVexoNFe& NFCe() const { return *FFiscais.NFCe; }
   TVexoNFeDANFCEFR& DANFE() const { return *FFiscais.DANFE; }
@@ -205,6 +329,6 @@ private:
   TConnection& FBanco;
   TComponentesFiscais& FFiscais;
   TConfiguracaoNFCe& FConfiguracao;
-  std::function<TAjustesVenda()> FAjustes;
+  TAjustesVenda& FAjustes;
   const std::vector<TFormaPgto>& FFormas;
 };

@@ -19,7 +19,7 @@ struct TGanchos {
   // Sale: the sale object FVenda bound to "venda.ini" (main window creation),
   // its status set free (StatusVenda := stsLivre, main window show), the
   // sale form TfrmVenda shown modally after a login (with lb_numero_serie =
-  // sECF_Serial, lb_ecf_caixa = "01", lb_operador = the operator's first 10
+  // Ajustes.Serie, lb_ecf_caixa = "01", lb_operador = the operator's first 10
   // characters), and whether that form exists and is visible (KDialog).
   std::function<void()> CriarVenda;
   std::function<void()> StatusVendaLivre;
@@ -46,7 +46,7 @@ struct TGanchos {
   std::function<void(const std::string& texto)> AlertaContingencia;
 
   // Cash-drawer and lookup screens the sale screen shows modally: the till
-  // opening TfrmCaixa_Abertura (sets bCaixa_aberto when opened); the till
+  // opening TfrmCaixa_Abertura (sets Ajustes.CaixaAberto when opened); the till
   // closing TfrmCaixa_Fechamento (bFecharCaixa: the till, else only the
   // operator; bAutorizado: a supervisor authorised this closing already, and
   // its close asks no other password); the seller TfrmVendedor (true, with the seller's code and

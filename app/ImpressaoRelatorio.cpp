@@ -4,6 +4,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/UDialog.h"
 #include "report/RelDocumento.h"
 
@@ -38,7 +39,7 @@ void NotificaPDFGravado(const std::string& titulo, const std::string& arquivo) {
 
 std::string ImprimeRelatorio(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
                              const std::string& tipo, const std::string& numero) {
-  return ImprimeRelatorioNaPorta(documento, opcoes, sPortaNaoFiscal, tipo, numero);
+  return ImprimeRelatorioNaPorta(documento, opcoes, frmmodulo->Ajustes.Impressora.Porta, tipo, numero);
 }
 
 std::string ImprimeRelatorioNaPorta(const TRelDocumento& documento, const TRelOpcoesImpressao& opcoes,
@@ -48,7 +49,7 @@ std::string ImprimeRelatorioNaPorta(const TRelDocumento& documento, const TRelOp
   const std::string titulo = opcoes.NomeDocumento.empty() ? tipo : opcoes.NomeDocumento;
   const std::string arquivo =
       documento.ImprimirOuGravarPDF(saida, ArquivoPDFDoRelatorio(tipo, numero),
-                                    {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
+                                    {titulo, frmmodulo->Ajustes.NomeOperador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
   if (arquivo.empty()) {
     LogPDV(titulo + " enviado à impressora " + TRelDocumento::FilaDaPorta(porta));
     return {};

@@ -1,6 +1,6 @@
 // The till's reports (X reading, closing, withdrawal and supply receipts,
 // cancellation, customer and delivery notes) all leave through here: the
-// till's printer setting (sPortaNaoFiscal, PARAMETROS.IMPRESSORA_PORTA)
+// till's printer setting (Ajustes.Impressora.Porta, PARAMETROS.IMPRESSORA_PORTA)
 // decides. A CUPS queue prints them; a file port (the demo till's
 // "impressora.txt"), a device, or a till whose setting asks for the default
 // queue when it has none gets a PDF in the till's "PDF" folder, named by the

@@ -12,6 +12,7 @@
 #include "app/ConfiguracaoLocal.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/ImpressaoRelatorio.h"
 #include "fiscal/base/VexoImage.h"
 #include "fiscal/base/VexoUtil.h"
@@ -382,7 +383,7 @@ void TIntegracaoTEF::VexoTEFD1ComandaECFImprimeVia(TVexoTEFDTipoRelatorio, int V
       opcoes.Silencioso = true;
       opcoes.NomeDocumento = "Comprovante TEF " + std::to_string(Via) + "a via";
       const std::string fila = ConfiguracaoLocal::Ler("TEF", "Impressora");
-      ImprimeRelatorioNaPorta(fxReportTef.Documento(), opcoes, fila.empty() ? sPortaNaoFiscal : fila, "ComprovanteTEF",
+      ImprimeRelatorioNaPorta(fxReportTef.Documento(), opcoes, fila.empty() ? frmmodulo->Ajustes.Impressora.Porta : fila, "ComprovanteTEF",
                               FormatDateTime("yyyymmdd-hhnnsszzz", Now()) + "-" + std::to_string(Via));
     }
     RetornoECF = 1;

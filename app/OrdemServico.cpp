@@ -3,6 +3,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Entities.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/PassoRemoto.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
@@ -109,10 +110,10 @@ void GravaDAV(TConnection& pdv, const std::string& codigo, const std::string& co
            "insert into DAV (CODIGO, ECF, COO, NUMERO, DATA, TITULO, VALOR) values (:codigo, :ecf, :coo, :numero,"
            " :data, :titulo, :valor)");
   q.ParamByName("codigo").SetString(codigo);
-  q.ParamByName("ecf").SetString(sECF_Serial);
+  q.ParamByName("ecf").SetString(frmmodulo->Ajustes.Serie);
   q.ParamByName("coo").SetString(CabeNaColuna("DAV", "COO", coo));
   q.ParamByName("numero").SetString(numero);
-  q.ParamByName("data").SetDateTime(dData_Sistema);
+  q.ParamByName("data").SetDateTime(frmmodulo->Ajustes.Data);
   q.ParamByName("titulo").SetString(titulo);
   q.ParamByName("valor").SetCurrency(valor);
   q.ExecSQL();

@@ -68,17 +68,17 @@ namespace {
 bool DecideModo(TJanela& janela) {
   if (LowerCase(Application::ParamStr(1)) == "/nf") {
     Nome = TITULO_COMPROVANTE;
-    nfce_ou_comprovante = 0;
+    frmmodulo->Ajustes.Fiscal = 0;
     return true;
   }
   Hand = !janela.Registrar(Nome);
   if (!Hand) {
-    nfce_ou_comprovante = 1;
+    frmmodulo->Ajustes.Fiscal = 1;
     return true;
   }
-  if (frmmodulo->RetornaIntegerTabela("LOCKUM_APP", "PARAMETROS", iNumCaixa, "COD_CAIXA") == 1) {
+  if (frmmodulo->RetornaIntegerTabela("LOCKUM_APP", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA") == 1) {
     Nome = TITULO_COMPROVANTE;
-    nfce_ou_comprovante = 0;
+    frmmodulo->Ajustes.Fiscal = 0;
     MessageBox("Já existe uma sessão aberta de NFC-e, por questões de segurança e integridade, será aberta uma "
                "instância apenas para comprovante não fiscal.",
                "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
@@ -100,8 +100,6 @@ namespace {
 
 // The start-up, the message loop and the end.
 int Executa() {
-  nfce_ou_comprovante = 0;
-
   auto conexao = std::make_unique<TFireDacFirebirdConnection>();
   FireDacFirebirdConnection = conexao.get();
   auto principal = std::make_unique<TfrmPrincipal>();

@@ -13,6 +13,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/Ganchos.h"
 #include "fiscal/base/VexoUtil.h"
 
@@ -132,7 +133,7 @@ bool KDialog(const std::string& Texto, const std::string& Titulo, TfrmDialogTipo
   if (xBlockInput) xBlockInput(false);
   // The external order module drives the sale screen: nobody is there to
   // answer. Messages go to the log; a question is answered No.
-  if (bModuloExterno && !Forca && Ganchos.VendaVisivel && Ganchos.VendaVisivel()) {
+  if (frmmodulo && frmmodulo->Ajustes.ModuloExterno && !Forca && Ganchos.VendaVisivel && Ganchos.VendaVisivel()) {
     if (Icone == tdtPergunta) {
       LogPDV("KDIALOG: Pergunta respondida Não (módulo externo): Título: " + Titulo + " Texto: " + Texto);
       return false;

@@ -135,14 +135,18 @@ void GravarParametro(const std::string& psNome, const std::string& psTipo, const
 
 // ============================================================ sale record keys
 
-std::string codifica_cupom(const std::string& numero) { return Zerar(sECF_Serial, 20) + "001" + Zerar(numero, 12); }
-std::string codifica_linha(const std::string& cupom, int linha) { return cupom + Zerar(IntToStr(linha), 3); }
-std::string codifica_item(const std::string& numero, int item) { return codifica_linha(codifica_cupom(numero), item); }
-std::string codifica_forma(const std::string& numero, int idForma) {
-  return codifica_linha(codifica_cupom(numero), idForma);
+std::string codifica_cupom(const std::string& serie, const std::string& numero) {
+  return Zerar(serie, 20) + "001" + Zerar(numero, 12);
 }
-std::string codifica_crediario(const std::string& numero, int idPrestacao) {
-  return codifica_linha(codifica_cupom(numero), idPrestacao);
+std::string codifica_linha(const std::string& cupom, int linha) { return cupom + Zerar(IntToStr(linha), 3); }
+std::string codifica_item(const std::string& serie, const std::string& numero, int item) {
+  return codifica_linha(codifica_cupom(serie, numero), item);
+}
+std::string codifica_forma(const std::string& serie, const std::string& numero, int idForma) {
+  return codifica_linha(codifica_cupom(serie, numero), idForma);
+}
+std::string codifica_crediario(const std::string& serie, const std::string& numero, int idPrestacao) {
+  return codifica_linha(codifica_cupom(serie, numero), idPrestacao);
 }
 
 // ============================================================ codes, numbers and files
@@ -280,7 +284,7 @@ void DelFilesFromDir(const std::string& pasta) {
     if (!entrada.is_directory(erro)) fs::remove(entrada.path(), erro);
 }
 
-std::string PastaModulo() { return Application::Folder() + sNomeModulo + "_module/"; }
+std::string PastaModulo() { return Application::Folder() + frmmodulo->Ajustes.NomeModulo + "_module/"; }
 
 // ============================================================ text
 
@@ -358,7 +362,7 @@ bool verifica_ecf() {
         return false;
       continue;
     }
-    if (sMsg == sECF_Serial) return true;
+    if (sMsg == frmmodulo->Ajustes.Serie) return true;
     MessageBox("O número de sério do ECF não confere com o registrado no PAF!\rA função não será executada!\r"
                "Mensagem Retornada do ECF: " + sMsg,
                "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
@@ -367,7 +371,7 @@ bool verifica_ecf() {
 }
 
 void Imprime_display_teclado(const std::string& linha1, const std::string& linha2) {
-  if (iTeclado_Modelo == 1 && Ganchos.DisplayTeclado) Ganchos.DisplayTeclado(linha1, linha2);
+  if (frmmodulo->Ajustes.ModeloTeclado == 1 && Ganchos.DisplayTeclado) Ganchos.DisplayTeclado(linha1, linha2);
 }
 
 void AcertaPadraoData() {
@@ -402,7 +406,7 @@ std::optional<int> SupervisorDaSenha(const std::string& senha) {
   if (!q.IsEmpty()) supervisor = static_cast<int>(q.FieldByName("CODIGO").AsInteger());
   q.Close();
   // Who authorised last: recorded with withdrawals, supplies and cancellations.
-  if (supervisor) iCodSuper = *supervisor;
+  if (supervisor) frmmodulo->Ajustes.Supervisor = *supervisor;
   return supervisor;
 }
 
@@ -422,8 +426,8 @@ bool Executa_Login(const std::string& codigo, const std::string& senha, const st
       if (coincide(busca)) {
         if (funcao == "001") {
           int codigoUsuario = 0;
-          icodigo_Usuario = TryStrToInt(q.FieldByName("CODIGO").AsString(), codigoUsuario) ? codigoUsuario : 0;
-          sNome_Operador = q.FieldByName("INFO1").AsString();
+          frmmodulo->Ajustes.Operador = TryStrToInt(q.FieldByName("CODIGO").AsString(), codigoUsuario) ? codigoUsuario : 0;
+          frmmodulo->Ajustes.NomeOperador = q.FieldByName("INFO1").AsString();
         }
         q.Close();
         return true;

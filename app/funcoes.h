@@ -37,14 +37,15 @@ void GravarParametro(const std::string& psNome, const std::string& psTipo, const
 std::string RetornarParametroString(const std::string& psTipo, const Variant& pvValor);
 
 // ------------------------------------------------------------ sale record keys
-// Zerar(sECF_Serial, 20) + "001" + Zerar(numero, 12), numero the
-// document's (a sale's, a report's), then the number of the item, payment or
-// instalment in 3 digits (codifica_linha: after the document's key).
-std::string codifica_cupom(const std::string& numero);
+// Zerar(serie, 20) + "001" + Zerar(numero, 12), serie the till's
+// (TAjustesVenda::Serie), numero the document's (a sale's, a report's), then
+// the number of the item, payment or instalment in 3 digits (codifica_linha:
+// after the document's key).
+std::string codifica_cupom(const std::string& serie, const std::string& numero);
 std::string codifica_linha(const std::string& cupom, int linha);
-std::string codifica_item(const std::string& numero, int item);
-std::string codifica_forma(const std::string& numero, int idForma);
-std::string codifica_crediario(const std::string& numero, int idPrestacao);
+std::string codifica_item(const std::string& serie, const std::string& numero, int item);
+std::string codifica_forma(const std::string& serie, const std::string& numero, int idForma);
+std::string codifica_crediario(const std::string& serie, const std::string& numero, int idPrestacao);
 
 // The next number of the document sequence (SEQUENCIA.NUMERO) that every
 // document of the till takes, a sale's and a management report's alike:
@@ -132,7 +133,7 @@ inline constexpr const char* CODIGO_SUPERVISOR = "GRAVELO";
 // case), with the password; for purpose "001" the user becomes the operator.
 bool Executa_Login(const std::string& codigo, const std::string& senha, const std::string& funcao);
 // The ADM code of the active supervisor (level 4, the lowest code) whose
-// password it is, kept in iCodSuper as the one who authorised last; none
+// password it is, kept in Ajustes.Supervisor as the one who authorised last; none
 // when no supervisor has it.
 std::optional<int> SupervisorDaSenha(const std::string& senha);
 

@@ -30,7 +30,7 @@ namespace {
 // as 0 or empty.
 class TLinhaCaixa {
 public:
-  explicit TLinhaCaixa(TConnection& conexao, int caixa = iNumCaixa)
+  TLinhaCaixa(TConnection& conexao, int caixa)
       : FQuery(&conexao, "SELECT * FROM PARAMETROS WHERE COD_CAIXA = :cod") {
     FQuery.ParamByName("cod").SetInteger(caixa);
     FQuery.Open();
@@ -91,51 +91,8 @@ TParametrosCaixa ParametrosDaLinha(const TLinhaCaixa& caixa) {
 
 TParametrosCaixa LeParametrosCaixa(TConnection& banco, int caixa) { return ParametrosDaLinha(TLinhaCaixa(banco, caixa)); }
 
-namespace {
-
-// What the program's state says now: the settings read at start, the
-// operator's login and what the screens changed since.
-TAjustesVenda AjustesDoPrograma() {
-  TAjustesVenda a;
-  a.Caixa = iNumCaixa;
-  a.Serie = sECF_Serial;
-  a.Fiscal = nfce_ou_comprovante;
-  a.Firebird = usa_firebird;
-  a.CaixaAberto = bCaixa_aberto;
-  a.AberturaCaixa = dData_Abertura_Caixa;
-  a.Operador = icodigo_Usuario;
-  a.Supervisor = iCodSuper;
-  a.Data = dData_Sistema;
-  a.Parametros = ParametrosCaixa;
-  a.IdentificarVendedor = bIdentificarVendedor;
-  a.Posto = bHabilita_posto;
-  a.Web = bWeb;
-  a.TEF = bTEF;
-  a.ModuloExterno = bModuloExterno;
-  a.NomeModulo = sNomeModulo;
-  a.SenhaDescontoAcrescimo = bSenha_Desc_acres;
-  a.DescontoAcrescimo = sDesc_Acres;
-  a.CasasDecimais = iCasasDecimais;
-  a.TipoDanfe = sTipoDanfe;
-  a.PermiteDAV = bPermite_DAV_ECF;
-  a.Impressora = {TipoImpressora, sPortaNaoFiscal, sSerialImpressora, iPausaImpressora, iQtdLinhasFinal};
-  a.PortaGaveta = sPortaGaveta;
-  a.PortaCozinha = sPortaImpressoraCozinha;
-  a.ExibirEstoque = bExibir_Estoque_Venda;
-  a.CadastraCrediario = bCadastra_Crediario;
-  a.ComprovanteCrediario = iComprovente_Crediario;
-  a.ComprovanteCrediarioProduto = iComprovante_Crediario_produto;
-  a.CadastraPlaca = bCadastra_Placa;
-  a.Emitente = {emitente_nome, emitente_fantasia, emitente_cep, emitente_telefone,
-                emitente_cnpj, emitente_ie,   emitente_cnae,  emitente_im};
-  a.Formas = lFormas;
-  return a;
-}
-
-}  // namespace
-
 TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
-  TCaixaDaVenda caixa(Conexao_pdv, Fiscais, FConfiguracaoNFCe, AjustesDoPrograma, tbForma_Pgto);
+  TCaixaDaVenda caixa(Conexao_pdv, Fiscais, FConfiguracaoNFCe, Ajustes, tbForma_Pgto);
   caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); },
                       ConfereNumeroCaixa};
   caixa.Posto = &ParametrosPosto;
@@ -174,6 +131,7 @@ Tfrmmodulo::Tfrmmodulo() {
     CarregaFormas();
     LerConfig();
     LerParametrosRestantes();
+    CarregaDadosEmitente();
   } catch (const std::exception& e) {
     Application::HandleException(e);
   }
@@ -186,8 +144,8 @@ Tfrmmodulo::~Tfrmmodulo() {
 
 void Tfrmmodulo::ConectaBancoLocal() {
   Conexao_pdv.Close();
-  usa_firebird = UsaFirebirdLocal();
-  ConfiguracaoLocal::AbreBancoLocal(Conexao_pdv, ConfiguracaoLocal::BancoLocal(usa_firebird));
+  Ajustes.Firebird = UsaFirebirdLocal();
+  ConfiguracaoLocal::AbreBancoLocal(Conexao_pdv, ConfiguracaoLocal::BancoLocal(Ajustes.Firebird));
 }
 
 // The one message of a local database the till cannot work with, its real
@@ -280,41 +238,43 @@ void Tfrmmodulo::NormalizaParametros() {
 }
 
 void Tfrmmodulo::LerParametrosCaixa() {
-  iNumCaixa = static_cast<int>(RetornaCampoTabela("COD_CAIXA", "PARAMETROS").AsInteger());
-  sECF_Serial = "CX" + Zerar(IntToStr(iNumCaixa), 3);
-  bTruncar_valor = false;
-  bIdentifica_consumidor = false;
-  const TLinhaCaixa caixa(Conexao_pdv);
+  Ajustes.Caixa = static_cast<int>(RetornaCampoTabela("COD_CAIXA", "PARAMETROS").AsInteger());
+  Ajustes.Serie = "CX" + Zerar(IntToStr(Ajustes.Caixa), 3);
+  const TLinhaCaixa caixa(Conexao_pdv, Ajustes.Caixa);
 
-  iImpressora = caixa.Inteiro("IMPRESSORA_TIPO");
-  if (iImpressora == 0) TipoImpressora = SemImpressora;
-  if (iImpressora == 1) TipoImpressora = NaoFiscal;
-  sSerialImpressora = ConfiguracaoLocal::Ler("Impressora", "Serial");
-  iPausaImpressora =
-      std::max(0, StrToIntDef(ConfiguracaoLocal::Ler("Impressora", "Pausa"), kPausaImpressoraPadrao));
-  iGaveta = caixa.Inteiro("GAVETA_TIPO");
-  if (iGaveta == 0) GavetaImpressora = SemGaveta;
-  if (iGaveta == 1) GavetaImpressora = GavImpNaoFiscal;
-  iForcaLogin = caixa.Inteiro("CAIXA_ALOGIN");
-  idanfeCopias = caixa.Inteiro("DANFE_COPIAS");
-  bIdentificarVendedor = caixa.Inteiro("IDENTIFICA_VENDEDOR");
-  bIdentificaCodCupom = caixa.Inteiro("SOLICITA_ID_CUPOM");
-  bBlockEstoqueNegativo = caixa.Inteiro("BLOCK_ESTQ_NEG") == 0;
-  bFechamento_agruparvendedor = caixa.Inteiro("FECHAMENTO_AGRUPARVENDEDOR") == 0;
-  bExibir_Estoque_Venda = caixa.Inteiro("EXIBE_ESTQ_VENDA") == 0;
-  bWeb = caixa.Inteiro("WEB") == 0;
-  sDesc_Acres = caixa.Texto("DESC_ACRES");
-  bHabilita_posto = caixa.Inteiro("HAB_POSTO") == 0;
-  bimp_fechamento = caixa.Inteiro("IMP_FECHAMENTO") == 0;
-  switch (caixa.Inteiro("TIPODANFENFCE")) {
-    case 1: sTipoDanfe = " TM-T20"; break;
-    case 2: sTipoDanfe = " 48mm"; break;
-    case 3: sTipoDanfe = " EH"; break;
-    case 4: sTipoDanfe = "[Reduzida]"; break;
-    default: sTipoDanfe = ""; break;
+  switch (caixa.Inteiro("IMPRESSORA_TIPO")) {
+    case 0: Ajustes.Impressora.Tipo = SemImpressora; break;
+    case 1: Ajustes.Impressora.Tipo = NaoFiscal; break;
+    default: break;
   }
-  hab_touch = caixa.Inteiro("HAB_TOUCH") == 0;
-  ParametrosCaixa = ParametrosDaLinha(caixa);
+  Ajustes.Impressora.Serial = ConfiguracaoLocal::Ler("Impressora", "Serial");
+  Ajustes.Impressora.Pausa =
+      std::max(0, StrToIntDef(ConfiguracaoLocal::Ler("Impressora", "Pausa"), kPausaImpressoraPadrao));
+  switch (caixa.Inteiro("GAVETA_TIPO")) {
+    case 0: Ajustes.Gaveta = SemGaveta; break;
+    case 1: Ajustes.Gaveta = GavImpNaoFiscal; break;
+    default: break;
+  }
+  iForcaLogin = caixa.Inteiro("CAIXA_ALOGIN");
+  Ajustes.CopiasDanfe = caixa.Inteiro("DANFE_COPIAS");
+  Ajustes.IdentificarVendedor = caixa.Inteiro("IDENTIFICA_VENDEDOR");
+  Ajustes.IdentificaCodCupom = caixa.Inteiro("SOLICITA_ID_CUPOM");
+  Ajustes.BloqueiaEstoqueNegativo = caixa.Inteiro("BLOCK_ESTQ_NEG") == 0;
+  Ajustes.FechamentoAgrupaVendedor = caixa.Inteiro("FECHAMENTO_AGRUPARVENDEDOR") == 0;
+  Ajustes.ExibirEstoque = caixa.Inteiro("EXIBE_ESTQ_VENDA") == 0;
+  Ajustes.Web = caixa.Inteiro("WEB") == 0;
+  Ajustes.DescontoAcrescimo = caixa.Texto("DESC_ACRES");
+  Ajustes.Posto = caixa.Inteiro("HAB_POSTO") == 0;
+  Ajustes.ImprimeFechamento = caixa.Inteiro("IMP_FECHAMENTO") == 0;
+  switch (caixa.Inteiro("TIPODANFENFCE")) {
+    case 1: Ajustes.TipoDanfe = " TM-T20"; break;
+    case 2: Ajustes.TipoDanfe = " 48mm"; break;
+    case 3: Ajustes.TipoDanfe = " EH"; break;
+    case 4: Ajustes.TipoDanfe = "[Reduzida]"; break;
+    default: Ajustes.TipoDanfe = ""; break;
+  }
+  Ajustes.Touch = caixa.Inteiro("HAB_TOUCH") == 0;
+  Ajustes.Parametros = ParametrosDaLinha(caixa);
 
   // The scale: a failure here leaves the till without it.
   try {
@@ -322,7 +282,7 @@ void Tfrmmodulo::LerParametrosCaixa() {
     const int velocidade = caixa.Inteiro("BALANCA_VELOCIDADE");
     const std::string porta = caixa.Texto("BALANCA_PORTA");
     if (Ganchos.ConfigurarBalanca) Ganchos.ConfigurarBalanca(modelo, velocidade, porta);
-    if (modelo != 0) iBal_time = caixa.Inteiro("BALANCA_TIMEOUT");
+    if (modelo != 0) Ajustes.TempoBalanca = caixa.Inteiro("BALANCA_TIMEOUT");
   } catch (const std::exception&) {
     // A scale that cannot be set up leaves the till selling without it.
   }
@@ -354,7 +314,7 @@ void Tfrmmodulo::AbreRetaguarda() {
   const std::optional<TConnectionParams> p = ParametrosRetaguarda();
   if (!p) return;
   Conexao_server.Open(*p);
-  ConfereCaixaUnico(Conexao_server, iNumCaixa);
+  ConfereCaixaUnico(Conexao_server, Ajustes.Caixa);
 }
 
 void Tfrmmodulo::ConectaRetaguarda(std::string* falha) {
@@ -384,7 +344,7 @@ void Tfrmmodulo::IniciaRetaguarda() {
       aviso->lb_msg->setText(QString::fromStdString(texto));
       aviso->show();
     });
-    ForaDaTela([servidor = &Conexao_server, caixa = iNumCaixa, &aviso, &texto](const TTrabalhoDoPasso& passo) {
+    ForaDaTela([servidor = &Conexao_server, caixa = Ajustes.Caixa, &aviso, &texto](const TTrabalhoDoPasso& passo) {
       // A holder of the number that has been silent a while is waited for
       // up to its own bound, whatever this till's TempoLimite: only its
       // answer tells whether it lives.
@@ -399,7 +359,7 @@ void Tfrmmodulo::IniciaRetaguarda() {
       });
     });
   } catch (const ECaixaEmUso& e) {
-    RecusaCaixa(iNumCaixa, e);
+    RecusaCaixa(Ajustes.Caixa, e);
     return;
   } catch (const EMissingTables& e) {
     // The till goes on without its back office, as without a server that
@@ -427,7 +387,7 @@ void Tfrmmodulo::PreparaPosto() {
   }
 }
 
-void Tfrmmodulo::LerFormas() { lFormas = LeFormasPorTipo(Conexao_pdv); }
+void Tfrmmodulo::LerFormas() { Ajustes.Formas = LeFormasPorTipo(Conexao_pdv); }
 
 void Tfrmmodulo::CarregaFormas() {
   LerFormas();
@@ -436,7 +396,7 @@ void Tfrmmodulo::CarregaFormas() {
 
 bool Tfrmmodulo::LerFormasPagto() {
   try {
-    tbForma_Pgto = FormasMostradas(lFormas, Conexao_pdv, iNumCaixa);
+    tbForma_Pgto = FormasMostradas(Ajustes.Formas, Conexao_pdv, Ajustes.Caixa);
     return true;
   } catch (const std::exception&) {
     ShowMessage("Erro ao carregar formas de pagamento");
@@ -451,54 +411,51 @@ void Tfrmmodulo::LerConfig() {
   TQuery q(&Conexao_pdv, "select * from config order by codigo");
   q.Open();
   if (q.IsEmpty()) return;
-  isenha_desconto = static_cast<int>(q.FieldByName("SENHA_DESCONTO").AsInteger());
-  rDesconto_maximo = q.FieldByName("DESCONTO_MAXIMO").AsFloat();
-  iComprovente_Crediario = static_cast<int>(q.FieldByName("COMPROVANTE_CREDIARIO").AsInteger());
-  iComprovante_Crediario_produto = static_cast<int>(q.FieldByName("COMPROVANTE_CREDIARIO_PRODUTO").AsInteger());
-  sTotalizador_Crediario = q.FieldByName("TOTALIZADOR_NF_CREDIARIO").AsString();
-  sNome_Totalizador_Crediario = q.FieldByName("NOME_TOTALIZADOR_NF_CREDIARIO").AsString();
-  sTotalizador_Recebimento = q.FieldByName("TOTALIZADOR_NF_RECEBIMENTO").AsString();
-  sNome_Totalizador_Recebimento = q.FieldByName("NOME_TOTALIZADOR_NF_RECEBIMENTO").AsString();
-  sIndice_Sangria = q.FieldByName("TOTALIZADOR_SANGRIA").AsString();
-  sIndice_Suprimento = q.FieldByName("TOTALIZADOR_SUPRIMENTO").AsString();
-  bMuda_qtde = q.FieldByName("MUDA_QTDE").AsInteger() == 1;
-  bMuda_unitario = q.FieldByName("MUDA_UNITARIO").AsInteger() == 1;
-  bMuda_total = q.FieldByName("MUDA_TOTAL").AsInteger() == 1;
-  bTEF_TecBan = q.FieldByName("USA_TEF_TECBAN").AsInteger() == 1;
+  Ajustes.SenhaDesconto = static_cast<int>(q.FieldByName("SENHA_DESCONTO").AsInteger());
+  Ajustes.DescontoMaximo = q.FieldByName("DESCONTO_MAXIMO").AsFloat();
+  Ajustes.ComprovanteCrediario = static_cast<int>(q.FieldByName("COMPROVANTE_CREDIARIO").AsInteger());
+  Ajustes.ComprovanteCrediarioProduto = static_cast<int>(q.FieldByName("COMPROVANTE_CREDIARIO_PRODUTO").AsInteger());
+  Ajustes.TotalizadorRecebimento = q.FieldByName("TOTALIZADOR_NF_RECEBIMENTO").AsString();
+  Ajustes.NomeTotalizadorRecebimento = q.FieldByName("NOME_TOTALIZADOR_NF_RECEBIMENTO").AsString();
+  Ajustes.IndiceSangria = q.FieldByName("TOTALIZADOR_SANGRIA").AsString();
+  Ajustes.IndiceSuprimento = q.FieldByName("TOTALIZADOR_SUPRIMENTO").AsString();
+  Ajustes.MudaQuantidade = q.FieldByName("MUDA_QTDE").AsInteger() == 1;
+  Ajustes.MudaUnitario = q.FieldByName("MUDA_UNITARIO").AsInteger() == 1;
+  Ajustes.MudaTotal = q.FieldByName("MUDA_TOTAL").AsInteger() == 1;
+  Ajustes.TEFTecBan = q.FieldByName("USA_TEF_TECBAN").AsInteger() == 1;
 }
 
 void Tfrmmodulo::LerParametrosRestantes() {
-  const TLinhaCaixa caixa(Conexao_pdv);
-  bSenha_Cancel_Item = caixa.Inteiro("AUTORIZA_CAN_ITEM") == 0;
-  bSenha_Cancel_Cupom = caixa.Inteiro("AUTORIZA_CAN_CUPOM") == 0;
-  bSenha_Desc_acres = caixa.Inteiro("AUTORIZA_DESC_ACRES") == 0;
-  bSenha_Fechamento = caixa.Inteiro("AUTORIZA_FECHAMENTO") == 0;
-  bCadastra_Cheque = caixa.Inteiro("CADASTRA_CHEQUE") == 0;
-  bCadastra_Crediario = caixa.Inteiro("CADASTRA_CRED") == 0;
-  iTamanho_codigo_balanca = caixa.Inteiro("BALANCA_NDIGITOS");
-  bHabLogoMarca = caixa.Inteiro("HAB_LOGO") == 0;
-  sLogoMarca = caixa.Texto("CAMINHO_LOGO");
-  bModuloExterno = caixa.Inteiro("MODULO_ATIVADO") == 0;
-  iCasasDecimais = caixa.Inteiro("CONFERE_CASA_DECIMAL") == 0 ? 2 : 3;
+  const TLinhaCaixa caixa(Conexao_pdv, Ajustes.Caixa);
+  Ajustes.SenhaCancelaItem = caixa.Inteiro("AUTORIZA_CAN_ITEM") == 0;
+  Ajustes.SenhaCancelaCupom = caixa.Inteiro("AUTORIZA_CAN_CUPOM") == 0;
+  Ajustes.SenhaDescontoAcrescimo = caixa.Inteiro("AUTORIZA_DESC_ACRES") == 0;
+  Ajustes.SenhaFechamento = caixa.Inteiro("AUTORIZA_FECHAMENTO") == 0;
+  Ajustes.CadastraCrediario = caixa.Inteiro("CADASTRA_CRED") == 0;
+  Ajustes.DigitosBalanca = caixa.Inteiro("BALANCA_NDIGITOS");
+  Ajustes.LogoHabilitado = caixa.Inteiro("HAB_LOGO") == 0;
+  Ajustes.CaminhoLogo = caixa.Texto("CAMINHO_LOGO");
+  Ajustes.ModuloExterno = caixa.Inteiro("MODULO_ATIVADO") == 0;
+  Ajustes.CasasDecimais = caixa.Inteiro("CONFERE_CASA_DECIMAL") == 0 ? 2 : 3;
   if (caixa.Inteiro("HAB_TEF") == 0) {
-    bTEF = true;
+    Ajustes.TEF = true;
   } else {
-    bTEF = false;
-    bTEF_TecBan = false;
+    Ajustes.TEF = false;
+    Ajustes.TEFTecBan = false;
   }
-  femail_bfechamentodecaixa = StartsStr("1", caixa.Texto("EMAIL_OP"));
+  Ajustes.EmailFechamento = StartsStr("1", caixa.Texto("EMAIL_OP"));
   femail_strDest = caixa.Texto("EMAIL_ENDREC");
 }
 
 void Tfrmmodulo::LerParametrosTelas() {
-  ParametrosCaixa = LeParametrosCaixa(Conexao_pdv, iNumCaixa);
+  Ajustes.Parametros = LeParametrosCaixa(Conexao_pdv, Ajustes.Caixa);
   FConfiguracaoNFCe.Esquece();  // the NF-e component's settings are read again at their next use
 }
 
-int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, iNumCaixa); }
+int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, Ajustes.Caixa); }
 
 std::string Tfrmmodulo::SituacaoPDV() {
-  return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", iNumCaixa, "COD_CAIXA");
+  return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", Ajustes.Caixa, "COD_CAIXA");
 }
 
 Variant Tfrmmodulo::RetornaCampoTabela(const std::string& CampoRetorno, const std::string& TABELA) {
@@ -539,22 +496,13 @@ bool Tfrmmodulo::GerenteLiberou(const std::string& senha, const std::string& niv
   QConsulta.ParamByName("SENHA").SetString(senha);
   QConsulta.Open();
   const bool liberou = !QConsulta.IsEmpty();
-  if (liberou) iCodSuper = static_cast<int>(QConsulta.FieldByName("CODIGO").AsInteger());
+  if (liberou) Ajustes.Supervisor = static_cast<int>(QConsulta.FieldByName("CODIGO").AsInteger());
   QConsulta.Close();
   return liberou;
 }
 
 bool Tfrmmodulo::CarregaDadosEmitente() {
   const std::optional<TEmitenteCaixa> e = LeEmitente(Conexao_pdv);
-  if (e) {
-    emitente_nome = e->Nome;
-    emitente_fantasia = e->Fantasia;
-    emitente_cep = e->CEP;
-    emitente_telefone = e->Telefone;
-    emitente_cnpj = e->CNPJ;
-    emitente_ie = e->IE;
-    emitente_cnae = e->CNAE;
-    emitente_im = e->IM;
-  }
+  if (e) Ajustes.Emitente = *e;
   return e.has_value();
 }

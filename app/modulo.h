@@ -3,7 +3,7 @@
 // station), the shared queries the screens use, the in-memory payment-form
 // and tax-rate tables, and the one-value lookups by which every screen reads
 // single settings. Creating it connects the local database, normalises the
-// settings tables, loads this till's settings into the application state,
+// settings tables, loads this till's settings into its settings object (Ajustes),
 // connects the back office and prepares the fuel-station connection.
 #pragma once
 
@@ -43,7 +43,7 @@ public:
   std::string RetornaStringTabela(const std::string& CampoRetorno, const std::string& TABELA, int ValorChave,
                                   const std::string& Campochave);
 
-  // This till's settings of the screens (ParametrosCaixa) read again: after
+  // This till's settings of the screens (Ajustes.Parametros) read again: after
   // the program itself changed PARAMETROS.
   void LerParametrosTelas();
   // What the sale moves in PARAMETROS, read at the moment it is used: the
@@ -52,11 +52,11 @@ public:
   int NumeroNFCe();
   std::string SituacaoPDV();
 
-  // The issuer's data of the receipts (emitente_ globals) from the first
+  // The issuer's data of the receipts (Ajustes.Emitente) from the first
   // EMITENTE row of the till; false when there is none.
   bool CarregaDadosEmitente();
 
-  // A password of a user of that level (active users only): sets iCodSuper.
+  // A password of a user of that level (active users only): sets Ajustes.Supervisor.
   bool GerenteLiberou(const std::string& senha, const std::string& nivel);
 
   // The payment forms of the local table, by kind, and the names this till
@@ -136,10 +136,14 @@ public:
   // Whether cfg/cfg.ini names an e-mail server to send through.
   static bool EmailConfigurado();
 
+  // What this till is set to and who works at it, for the program's whole
+  // run: read at start, read again where the shop changes it; every till
+  // the data module builds reads this one object.
+  TAjustesVenda Ajustes;
+
   // The till the sale runs on: the local database, the fiscal components
-  // with their NFC-e settings, the payment names, the back office and the
-  // fuel station of this module; its settings read from the program's state
-  // each time asked.
+  // with their NFC-e settings, the settings above, the payment names, the
+  // back office and the fuel station of this module.
   TCaixaDaVenda CaixaDaVenda();
 
   // In-memory table: payment names of this till (by id).
@@ -178,10 +182,7 @@ bool RetaguardaFirebird(const std::string& caminho);
 
 inline Tfrmmodulo* frmmodulo = nullptr;
 
-// Results and argument of the lookup screens; default e-mail recipient;
-// issuer data.
+// Results and argument of the lookup screens; default e-mail recipient.
 inline std::string resultado_pesquisa1, resultado_pesquisa2, resultado_pesquisa3, resultado_pesquisa4,
     resultado_pesquisa5, resultado_pesquisa6, parametro_pesquisa;
 inline std::string femail_strDest;
-inline std::string emitente_nome, emitente_fantasia, emitente_cep, emitente_telefone, emitente_cnpj, emitente_ie,
-    emitente_cnae, emitente_im;

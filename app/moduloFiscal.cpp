@@ -58,9 +58,9 @@ void Tfrmmodulo::ConfigurarSat() {
     if (!biblioteca.empty()) sat.SetNomeDLL(ConfiguracaoLocal::Caminho("SAT", "Biblioteca", ""));
   }
   sat.Config.ide_CNPJ = OnlyNumber(ConfiguracaoLocal::Ler("SAT", "CNPJSoftwareHouse", sat.Config.ide_CNPJ));
-  sat.Config.emit_CNPJ = OnlyNumber(emitente_cnpj);
-  sat.Config.emit_IE = OnlyNumber(emitente_ie);
-  sat.Config.emit_IM = OnlyNumber(emitente_im);
+  sat.Config.emit_CNPJ = OnlyNumber(Ajustes.Emitente.CNPJ);
+  sat.Config.emit_IE = OnlyNumber(Ajustes.Emitente.IE);
+  sat.Config.emit_IM = OnlyNumber(Ajustes.Emitente.IM);
 }
 
 void Tfrmmodulo::VexoSATMensagemSEFAZ(int ACod, const std::string& AMensagem) {

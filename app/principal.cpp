@@ -181,7 +181,7 @@ void TfrmPrincipal::showEvent(QShowEvent* event) {
 
 void TfrmPrincipal::FormShow() {
   if (Ganchos.StatusVendaLivre) Ganchos.StatusVendaLivre();
-  if (bWeb) tmrWeb->start();
+  if (frmmodulo->Ajustes.Web) tmrWeb->start();
   setWindowState(windowState() | Qt::WindowMaximized);
 
   query.Connection = &frmmodulo->Conexao_pdv;
@@ -197,7 +197,7 @@ void TfrmPrincipal::FormShow() {
     KDialog("ATENÇÃO! " + IntToStr(contagem) + " notas estão em contingencia e sem enviar!", "Aviso", tdtInfo, false,
             10);
 
-  Panel1->setText(nfce_ou_comprovante == 1 ? "Aplicativo Emissor de NFC-e ( Frente de Caixa)"
+  Panel1->setText(frmmodulo->Ajustes.Fiscal == 1 ? "Aplicativo Emissor de NFC-e ( Frente de Caixa)"
                                            : "Aplicativo Emissor de Comprovante ( Frente de Caixa)");
   if (iForcaLogin == 0) CarregaSistemaVenda();
 }
@@ -205,14 +205,14 @@ void TfrmPrincipal::FormShow() {
 void TfrmPrincipal::CarregaSistemaVenda() {
   bativa_venda = true;
   busuario_autenticado = false;
-  sPortaNaoFiscal = frmmodulo->RetornaStringTabela("IMPRESSORA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-  sPortaImpressoraCozinha =
-      frmmodulo->RetornaStringTabela("IMPRESSORA_COZINHA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-  sPortaGaveta = frmmodulo->RetornaStringTabela("GAVETA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-  iQtdLinhasFinal = 5;
+  frmmodulo->Ajustes.Impressora.Porta = frmmodulo->RetornaStringTabela("IMPRESSORA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
+  frmmodulo->Ajustes.PortaCozinha =
+      frmmodulo->RetornaStringTabela("IMPRESSORA_COZINHA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
+  frmmodulo->Ajustes.PortaGaveta = frmmodulo->RetornaStringTabela("GAVETA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
+  frmmodulo->Ajustes.Impressora.LinhasFinal = 5;
   sFuncao_Senha = "001";
 
-  if (hab_touch) {
+  if (frmmodulo->Ajustes.Touch) {
     Tfrmsenha_touch login(this);
     ShowModal(login);
   } else {
@@ -226,24 +226,24 @@ void TfrmPrincipal::CarregaSistemaVenda() {
     return;
   }
 
-  if (iNumCaixa == 0) {
+  if (frmmodulo->Ajustes.Caixa == 0) {
     MessageBox("Número do caixa nao definido, favor verificar", "Mensagem");
     return;
   }
 
-  dData_Sistema = Date();
+  frmmodulo->Ajustes.Data = Date();
   query.Connection = &frmmodulo->Conexao_pdv;
   query.SetSQL("select * from adm where codigo = :cod");
-  query.ParamByName("cod").SetInteger(icodigo_Usuario);
+  query.ParamByName("cod").SetInteger(frmmodulo->Ajustes.Operador);
   query.Open();
-  bCaixa_aberto = true;
-  if (!query.IsEmpty()) dData_Abertura = query.FieldByName("DATA_USUARIO").AsDateTime();
+  frmmodulo->Ajustes.CaixaAberto = true;
+  if (!query.IsEmpty()) frmmodulo->Ajustes.AberturaOperador = query.FieldByName("DATA_USUARIO").AsDateTime();
 
   // The shop's row comes first: key-value rows never take its code.
   query.SetSQL("select * from config order by codigo");
   query.Open();
   if (!query.IsEmpty()) {
-    dData_Abertura_Caixa = query.FieldByName("ABERTURA").AsDateTime();
+    frmmodulo->Ajustes.AberturaCaixa = query.FieldByName("ABERTURA").AsDateTime();
     const TDateTime fechamento = query.FieldByName("FECHAMENTO").AsDateTime();
     const std::string situacao = query.FieldByName("CAIXA_SITUACAO").AsString();
     query.Close();
@@ -257,9 +257,9 @@ void TfrmPrincipal::CarregaSistemaVenda() {
         query.SetSQL("update adm set data_usuario = :data ");
         query.ParamByName("data").SetDateTime(agora);
         query.ExecSQL();
-        dData_Abertura = agora;
-        dData_Abertura_Caixa = agora;
-        bCaixa_aberto = false;
+        frmmodulo->Ajustes.AberturaOperador = agora;
+        frmmodulo->Ajustes.AberturaCaixa = agora;
+        frmmodulo->Ajustes.CaixaAberto = false;
         bativa_venda = true;
       } else {
         MessageBox("As funções de venda serão bloqueadas!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
@@ -293,9 +293,9 @@ void TfrmPrincipal::tmrquorsys_syncTimer() { IniciaCompanheiro("QuorsysSync", "q
 
 // The sale screen starts the order module's program while it is shown.
 void TfrmPrincipal::tmrModuloTimer() {
-  if (!bModuloExterno || !FTelaVendaCriada) return;
+  if (!frmmodulo->Ajustes.ModuloExterno || !FTelaVendaCriada) return;
   if (Ganchos.VendaVisivel && Ganchos.VendaVisivel()) return;
-  KillTask(LowerCase(sNomeModulo + "_module"));
+  KillTask(LowerCase(frmmodulo->Ajustes.NomeModulo + "_module"));
 }
 
 bool TfrmPrincipal::EsperaArquivoLivre(const std::string& arquivo) {

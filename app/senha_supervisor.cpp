@@ -11,6 +11,7 @@
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/TecladoNumerico.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
@@ -58,7 +59,7 @@ void TfrmSenha_Supervisor::showEvent(QShowEvent* event) {
 
 void TfrmSenha_Supervisor::FormShow() {
   FSupervisor.reset();
-  if (!hab_touch && teclado->isVisible()) {
+  if (!frmmodulo->Ajustes.Touch && teclado->isVisible()) {
     const int largura = teclado->width();
     teclado->hide();
     resize(width() - largura, height());

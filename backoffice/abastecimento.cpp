@@ -344,7 +344,7 @@ void Tfrm_abastecimento::Afere(int linha) {
   TQuery q(&frmmodulo->Conexao_pdv, "Select afericao from Sequencia");
   q.Open();
   const int64_t contador = q.IsEmpty() ? 0 : q.FieldByName("afericao").AsInteger();
-  const std::string codigo = sECF_Serial + "AFE" + IntToStr(contador);
+  const std::string codigo = frmmodulo->Ajustes.Serie + "AFE" + IntToStr(contador);
   if (MessageBox(PERGUNTA, "Atenção", TBotoesMensagem::bmSimNao, TIconeMensagem::imPergunta) !=
       TRespostaMensagem::rmSim)
     return;
@@ -380,12 +380,12 @@ void Tfrm_abastecimento::GravaAfericao(const TAbastecimentoPendente& a, const st
              " CODVENDEDOR, COD_OPERADOR, MOTIVO, EX) values (:codigo, :ecf, :data, '50', 'AFERICAO', '', :valor,"
              " :hora, 'AF', :vendedor, :operador, 'AFERICAO', 0)");
     q.ParamByName("codigo").SetString(codigo);
-    q.ParamByName("ecf").SetString(sECF_Serial);
-    q.ParamByName("data").SetDateTime(dData_Sistema);
+    q.ParamByName("ecf").SetString(frmmodulo->Ajustes.Serie);
+    q.ParamByName("data").SetDateTime(frmmodulo->Ajustes.Data);
     q.ParamByName("valor").SetCurrency(a.Total);
     q.ParamByName("hora").SetDateTime(hora);
-    q.ParamByName("vendedor").SetInteger(icodigo_Usuario);
-    q.ParamByName("operador").SetInteger(icodigo_Usuario);
+    q.ParamByName("vendedor").SetInteger(frmmodulo->Ajustes.Operador);
+    q.ParamByName("operador").SetInteger(frmmodulo->Ajustes.Operador);
     q.ExecSQL();
     q.SetSQL(
         "insert into CUPOM_FORMA (CODIGO, COD_CUPOM, FORMA, VALOR, PRESTACAO, TIPO, FORMA_TIPO, EX)"
@@ -409,8 +409,8 @@ bool Tfrm_abastecimento::ImprimeAfericao(const TAbastecimentoPendente& a, const 
   const TDateTime agora = Now();
   relatorio.SetVariavel("Data", TextoCitado(FormatDateTime("dd/mm/yyyy", agora)));
   relatorio.SetVariavel("Hora", TextoCitado(FormatDateTime("hh:nn:ss", agora)));
-  relatorio.SetVariavel("Caixa", TextoCitado(IntToStr(iNumCaixa)));
-  relatorio.SetVariavel("Operador", TextoCitado(sNome_Operador));
+  relatorio.SetVariavel("Caixa", TextoCitado(IntToStr(frmmodulo->Ajustes.Caixa)));
+  relatorio.SetVariavel("Operador", TextoCitado(frmmodulo->Ajustes.NomeOperador));
   relatorio.SetVariavel("Retirada", TextoCitado("AFERICAO"));
   relatorio.SetVariavel("lts", TextoCitado(FloatToStr(a.Litros)));
   relatorio.SetVariavel("Valor", TextoCitado(ValorRecibo(a.Total)));

@@ -78,7 +78,7 @@ void TfrmCaixa_Abertura::Criar() {
 bool TfrmCaixa_Abertura::Executar(QWidget* dono) {
   TfrmCaixa_Abertura form(dono);
   ShowModal(form);
-  return bCaixa_aberto;
+  return frmmodulo->Ajustes.CaixaAberto;
 }
 
 void TfrmCaixa_Abertura::showEvent(QShowEvent* event) {
@@ -88,8 +88,8 @@ void TfrmCaixa_Abertura::showEvent(QShowEvent* event) {
 
 void TfrmCaixa_Abertura::FormShow() {
   ed_data->setDateTime(QDateTime::currentDateTime());
-  ed_operador->setText(QString::fromStdString(sNome_Operador));
-  ed_ecf->setText(QString::number(iNumCaixa));
+  ed_operador->setText(QString::fromStdString(frmmodulo->Ajustes.NomeOperador));
+  ed_ecf->setText(QString::number(frmmodulo->Ajustes.Caixa));
   bt_ok->setFocus();
 }
 
@@ -131,7 +131,7 @@ void TfrmCaixa_Abertura::bt_okClick() {
   q.ExecSQL();
 
   if (KDialog("Deseja lançar algum suprimento?", "QuorSys", tdtPergunta, true, 0)) TfrmSuprimento::Executar(this);
-  bCaixa_aberto = true;
+  frmmodulo->Ajustes.CaixaAberto = true;
   accept();
 }
 

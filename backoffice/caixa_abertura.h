@@ -1,6 +1,6 @@
 // TfrmCaixa_Abertura: the till opening. It takes the next document number
 // as the period's first (COO), marks the till open in CONFIG, offers the
-// change fund as a supply, and sets bCaixa_aberto. Enter confirms, Esc
+// change fund as a supply, and sets Ajustes.CaixaAberto. Enter confirms, Esc
 // asks whether to end the program instead.
 #pragma once
 

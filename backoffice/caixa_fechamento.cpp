@@ -221,9 +221,9 @@ TfrmCaixa_Fechamento::TfrmCaixa_Fechamento(QWidget* dono) : QDialog(dono), Calcu
 
   // Creation: the closing is the operator's who opened the screen; the
   // layouts 2 and 3 keep the grid out of sight (still computed and printed).
-  Calculo.iuserCode = icodigo_Usuario;
+  Calculo.iuserCode = frmmodulo->Ajustes.Operador;
   bFecharCaixa = true;
-  FTipoZ = ParametrosCaixa.TIPO_Z;
+  FTipoZ = frmmodulo->Ajustes.Parametros.TIPO_Z;
   if (FTipoZ == 2 || FTipoZ == 3) GridFechamento->hide();
 }
 
@@ -256,16 +256,16 @@ void TfrmCaixa_Fechamento::keyPressEvent(QKeyEvent* event) {
 void TfrmCaixa_Fechamento::AjustesDoCaixa() {
   TAjustesFechamento& a = Calculo.Ajustes;
   a.TIPO_Z = FTipoZ;
-  a.IMP_PRODUTOS = ParametrosCaixa.IMP_PRODUTOS;
-  a.ModuloAtivo = bModuloExterno;
-  a.ModuloTipo = ParametrosCaixa.MODULO_TIPO;
-  a.AgruparVendedor = bFechamento_agruparvendedor;
-  a.Cnpj = emitente_cnpj;
+  a.IMP_PRODUTOS = frmmodulo->Ajustes.Parametros.IMP_PRODUTOS;
+  a.ModuloAtivo = frmmodulo->Ajustes.ModuloExterno;
+  a.ModuloTipo = frmmodulo->Ajustes.Parametros.MODULO_TIPO;
+  a.AgruparVendedor = frmmodulo->Ajustes.FechamentoAgrupaVendedor;
+  a.Cnpj = frmmodulo->Ajustes.Emitente.CNPJ;
   a.NumeroCaixa = ed_ecf->text().toStdString();
-  a.NomeOperador = sNome_Operador;
+  a.NomeOperador = frmmodulo->Ajustes.NomeOperador;
   Calculo.bFecharCaixa = bFecharCaixa;
-  Calculo.f_caixa = iNumCaixa;
-  Calculo.n_caixa = sNome_Operador;
+  Calculo.f_caixa = frmmodulo->Ajustes.Caixa;
+  Calculo.n_caixa = frmmodulo->Ajustes.NomeOperador;
   Calculo.Conferencia = [this](TCalculoFechamento& c) { Tfrm_conf::Executar(c, this); };
 }
 
@@ -274,19 +274,19 @@ void TfrmCaixa_Fechamento::FormShow() {
     btfechar->setText("F2 Fechar Caixa");
     ed_operador->hide();
     lb_operador->hide();
-    Calculo.dtinicio = dData_Abertura_Caixa;
+    Calculo.dtinicio = frmmodulo->Ajustes.AberturaCaixa;
     lbTitulo->setText("Fechamento do CAIXA");
   } else {
     btfechar->setText("F2 Fechar Operador");
     ed_operador->show();
     lb_operador->show();
-    ed_operador->setText(QString::fromStdString(sNome_Operador));
-    Calculo.dtinicio = dData_Abertura;
+    ed_operador->setText(QString::fromStdString(frmmodulo->Ajustes.NomeOperador));
+    Calculo.dtinicio = frmmodulo->Ajustes.AberturaOperador;
     lbTitulo->setText("Fechamento do OPERADOR");
   }
   ed_data->setDateTime(ParaQt(Calculo.dtinicio));
   Calculo.dtfim = DateOf(Now()) + 1 + EncodeTime(23, 59, 59, 0);
-  ed_ecf->setText(QString::number(iNumCaixa));
+  ed_ecf->setText(QString::number(frmmodulo->Ajustes.Caixa));
   AjustesDoCaixa();
   Calculo.Calcular();
   MostraGrades();
@@ -335,9 +335,9 @@ void TfrmCaixa_Fechamento::btnFiltrarClick() {
   Calculo.dtinicio = DeQt(dtpDe->dateTime());
   Calculo.dtfim = DeQt(dtpAte->dateTime());
   Calculo.GridFechamento.clear();
-  ed_data->setDateTime(ParaQt(dData_Abertura));
-  ed_operador->setText(QString::fromStdString(sNome_Operador));
-  ed_ecf->setText(QString::number(iNumCaixa));
+  ed_data->setDateTime(ParaQt(frmmodulo->Ajustes.AberturaOperador));
+  ed_operador->setText(QString::fromStdString(frmmodulo->Ajustes.NomeOperador));
+  ed_ecf->setText(QString::number(frmmodulo->Ajustes.Caixa));
   AjustesDoCaixa();
   Calculo.CalcularOutros();
   Calculo.Calcular();
@@ -368,16 +368,16 @@ std::string TfrmCaixa_Fechamento::btnImpirmirClick(bool fechamento) {
   int vias = 1;
   std::string titulo = bFecharCaixa ? "Leitura X de Caixa" : "Leitura X de operador";
   if (fechamento) {
-    vias = ParametrosCaixa.QTD_VIAS_FECHAMENTO;
+    vias = frmmodulo->Ajustes.Parametros.QTD_VIAS_FECHAMENTO;
     titulo = bFecharCaixa ? "Fechamento de Caixa" : "Fechamento de Operador";
   }
-  iFechamentoVias = vias;
+  frmmodulo->Ajustes.ViasFechamento = vias;
   relatorio.SetVariavel("titulo", TextoCitado(titulo));
   relatorio.SetVariavel("texto", texto);
   relatorio.SetVariavel("texto2", texto2);
   relatorio.SetVariavel("dataHoraAbertura", TextoCitado("Abertura em " + FormatDateTime("dd/mm/yyyy", Calculo.dtinicio) +
                                                    " às " + FormatDateTime("hh:nn:ss", Calculo.dtinicio)));
-  relatorio.SetVariavel("operador", TextoCitado("Operador: " + sNome_Operador));
+  relatorio.SetVariavel("operador", TextoCitado("Operador: " + frmmodulo->Ajustes.NomeOperador));
   relatorio.SetVariavel("numcaixa", TextoCitado(ed_ecf->text().toStdString()));
   relatorio.Preparar();
   // A till's closing is named by the number its record takes; a reading or
@@ -395,16 +395,16 @@ std::string TfrmCaixa_Fechamento::btnImpirmirClick(bool fechamento) {
     // No paper asked for: the closing's report is kept all the same.
     const std::string arquivo = ArquivoPDFDoRelatorio(tipo, numero);
     ForceDirectories(ExtractFilePath(arquivo));
-    relatorio.Documento().ExportarPDF(arquivo, {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
+    relatorio.Documento().ExportarPDF(arquivo, {titulo, frmmodulo->Ajustes.NomeOperador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
     LogPDV("Documento \"" + titulo + "\" gravado em " + arquivo);
   }
-  if (!fechamento || !femail_bfechamentodecaixa) return {};
+  if (!fechamento || !frmmodulo->Ajustes.EmailFechamento) return {};
   if (!EmailConfigurado()) {
     LogPDV("Relatório do fechamento não enviado por e-mail: nenhum servidor de e-mail configurado (cfg/cfg.ini, [Email])");
     return {};
   }
   const std::string anexo = Application::Folder() + "Attach.pdf";
-  relatorio.Documento().ExportarPDF(anexo, {titulo, sNome_Operador, "QuorSys PDV", "QuorSys PDV", titulo, ""});
+  relatorio.Documento().ExportarPDF(anexo, {titulo, frmmodulo->Ajustes.NomeOperador, "QuorSys PDV", "QuorSys PDV", titulo, ""});
   const std::string falha = Email("Fechamento de Caixa", "", anexo);
   return falha.empty() ? "" : "o relatório do fechamento não foi enviado por e-mail: " + falha;
 }
@@ -436,7 +436,7 @@ void TfrmCaixa_Fechamento::btfecharClick() {
   }
   // A closing report that does not print changes nothing.
   std::vector<std::string> falhas;
-  if (bimp_fechamento)
+  if (frmmodulo->Ajustes.ImprimeFechamento)
     if (const std::string falha = btnImpirmirClick(true); !falha.empty()) falhas.push_back(falha);
   try {
     if (bFecharCaixa) {
@@ -464,29 +464,29 @@ void TfrmCaixa_Fechamento::Concluido(const std::vector<std::string>& falhas) {
 }
 
 bool TfrmCaixa_Fechamento::FechaCaixa(std::vector<std::string> falhas) {
-  if (ParametrosCaixa.ENVIA_EST == 0)
+  if (frmmodulo->Ajustes.Parametros.ENVIA_EST == 0)
     if (const std::string falha = EmailEstoqueMinimo(); !falha.empty()) falhas.push_back(falha);
   // The till's state, the record and its counter together: a record that
   // cannot be written leaves the till open, and the operator is told.
   try {
-    Calculo.GravarFechamentoCaixa(dData_Abertura, Now());
+    Calculo.GravarFechamentoCaixa(frmmodulo->Ajustes.AberturaOperador, Now());
   } catch (const std::exception& e) {
     LogPDV(std::string("Erro ao gravar fechamento: ") + e.what());
     KDialog(std::string("Erro ao gravar fechamento: ") + e.what() + "\rO caixa continua aberto.", "", tdtErro, true, 0);
     return false;
   }
-  if (bModuloExterno) {
+  if (frmmodulo->Ajustes.ModuloExterno) {
     TQuery& q = frmmodulo->query;
     q.SetSQL("update parametros set MODULO_NUMPED = 1, MODULO_LAVRENCA_NUMBAT = 0");
     q.ExecSQL();
     DeleteFile(PastaModulo() + "Peds.txt");
     DelFilesFromDir(PastaModulo() + "Comandos");
   }
-  bCaixa_aberto = false;
-  if (bHabilita_posto) Encerrantes();
+  frmmodulo->Ajustes.CaixaAberto = false;
+  if (frmmodulo->Ajustes.Posto) Encerrantes();
   Concluido(falhas);
   hide();
-  if (ParametrosCaixa.SOLICITA_DES != 0) {
+  if (frmmodulo->Ajustes.Parametros.SOLICITA_DES != 0) {
     LogPDV("Caixa fechado: o sistema será encerrado");
     KDialog("Caixa fechado. O sistema será encerrado.", "QuorSys", tdtInfo, false, 0);
     Application::Terminate();
@@ -500,9 +500,9 @@ void TfrmCaixa_Fechamento::FechaOperador(const std::vector<std::string>& falhas)
   TQuery& q = frmmodulo->query;
   q.SetSQL("update adm set data_usuario = :data where codigo = :cod");
   q.ParamByName("data").SetDateTime(Now());
-  q.ParamByName("cod").SetInteger(icodigo_Usuario);
+  q.ParamByName("cod").SetInteger(frmmodulo->Ajustes.Operador);
   q.ExecSQL();
-  bCaixa_aberto = false;
+  frmmodulo->Ajustes.CaixaAberto = false;
   Concluido(falhas);
 }
 
@@ -589,7 +589,7 @@ void TfrmCaixa_Fechamento::Encerrantes() {
       q.SetSQL(
           "insert into ENCERRANTES (DATA, HORA, BICO, HEXA, ENC_INICIAL, ENC_FINAL, REAIS, LITROS, COMBUSTIVEL,"
           " OPERADOR) values (:data, :hora, :bico, :hexa, :inicial, :final, :reais, :litros, :combustivel, :operador)");
-      q.ParamByName("data").SetDateTime(dData_Abertura);
+      q.ParamByName("data").SetDateTime(frmmodulo->Ajustes.AberturaOperador);
       q.ParamByName("hora").SetDateTime(Time());
       q.ParamByName("bico").SetInteger(bico);
       q.ParamByName("hexa").SetString(CabeNaColuna("ENCERRANTES", "HEXA", bicos.FieldByName("hexa").AsString()));
@@ -598,7 +598,7 @@ void TfrmCaixa_Fechamento::Encerrantes() {
       q.ParamByName("reais").SetCurrency(bicos.FieldByName("Total_R").AsCurrency());
       q.ParamByName("litros").SetFloat(bicos.FieldByName("Total_lt").AsFloat());
       q.ParamByName("combustivel").SetString(bicos.FieldByName("combustivel").AsString());
-      q.ParamByName("operador").SetString(CabeNaColuna("ENCERRANTES", "OPERADOR", sNome_Operador));
+      q.ParamByName("operador").SetString(CabeNaColuna("ENCERRANTES", "OPERADOR", frmmodulo->Ajustes.NomeOperador));
       q.ExecSQL();
     }
     local.Commit();
@@ -606,7 +606,7 @@ void TfrmCaixa_Fechamento::Encerrantes() {
     local.Rollback();
     throw;
   }
-  if (houve && ParametrosCaixa.IMP_ENC == 0)
+  if (houve && frmmodulo->Ajustes.Parametros.IMP_ENC == 0)
     ImprimeEncerrantes();
 }
 

@@ -711,7 +711,7 @@ void Tfrmcontasreceber::Receber() {
     return;
   }
   // The till's row: open, and its business date.
-  const std::string codigo = Zerar(IntToStr(iNumCaixa), 6);
+  const std::string codigo = Zerar(IntToStr(frmmodulo->Ajustes.Caixa), 6);
   const std::optional<std::optional<TDateTime>> caixa = LeOuAvisa(LISTA, [codigo](TConnection& conexao) {
     TQuery q(&conexao, "select * from c000045 where upper(codigo) = :codigo");
     q.ParamByName("codigo").SetString(codigo);

@@ -43,10 +43,10 @@ struct TRecebimento {
   std::string NomeNaTela;
   TDateTime DataPagamento = 0;  // edata
   TDateTime DataCaixa = 0;      // the till's business date (c000045)
-  TDateTime DataSistema = 0;    // the operator's business date (dData_Sistema), the receipt's at the till
-  int Caixa = 0;                // iNumCaixa
-  int Operador = 0;             // icodigo_Usuario
-  std::string NomeOperador;     // sNome_Operador
+  TDateTime DataSistema = 0;    // the operator's business date (Ajustes.Data), the receipt's at the till
+  int Caixa = 0;                // Ajustes.Caixa
+  int Operador = 0;             // Ajustes.Operador
+  std::string NomeOperador;     // Ajustes.NomeOperador
   std::string Plano;            // PLANO_RECEBTO_CREDIARIO
   Currency Liquido, Desconto2, Juros, Total;
   double Desconto1 = 0;  // the discount in percent

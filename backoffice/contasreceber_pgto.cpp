@@ -374,10 +374,10 @@ void Tfrmcontasreceber_pgto::bt_gravarClick() {
   r.NomeNaTela = FNomeNaTela;
   r.DataPagamento = DataDe(edata->date());
   r.DataCaixa = FDataCaixa;
-  r.DataSistema = dData_Sistema;
-  r.Caixa = iNumCaixa;
-  r.Operador = icodigo_Usuario;
-  r.NomeOperador = sNome_Operador;
+  r.DataSistema = frmmodulo->Ajustes.Data;
+  r.Caixa = frmmodulo->Ajustes.Caixa;
+  r.Operador = frmmodulo->Ajustes.Operador;
+  r.NomeOperador = frmmodulo->Ajustes.NomeOperador;
   r.Plano = config->Plano;
   r.Liquido = Valor(rliquido);
   r.Desconto1 = rdesconto1->value();

@@ -169,9 +169,9 @@ std::string Recibo(const TDadosRecibo& dados) {
     const int64_t n = static_cast<int64_t>(Max(local));
     if (n < 1) throw EDatabaseError("Não foi possível ler o contador de documentos (SEQUENCIA)");
     numero = Zerar(IntToStr(n), 5);
-    codigo = sECF_Serial + "REC" + IntToStr(n);
-    GravaNaoFiscal(dados, codigo, sTotalizador_Recebimento,
-                   sNome_Totalizador_Recebimento.empty() ? RECEBIMENTO : sNome_Totalizador_Recebimento,
+    codigo = frmmodulo->Ajustes.Serie + "REC" + IntToStr(n);
+    GravaNaoFiscal(dados, codigo, frmmodulo->Ajustes.TotalizadorRecebimento,
+                   frmmodulo->Ajustes.NomeTotalizadorRecebimento.empty() ? RECEBIMENTO : frmmodulo->Ajustes.NomeTotalizadorRecebimento,
                    TotalRecebido(dados.Recebido), hora, "");
     GravaMeios(codigo, dados.Recebido);
     local.Commit();
@@ -179,10 +179,10 @@ std::string Recibo(const TDadosRecibo& dados) {
     local.Rollback();
     throw;
   }
-  for (const std::string& linha : LinhasRecibo(dados, Date())) sMsg = LinhaGerencial(sPortaNaoFiscal, linha);
+  for (const std::string& linha : LinhasRecibo(dados, Date())) sMsg = LinhaGerencial(frmmodulo->Ajustes.Impressora.Porta, linha);
   // The end of the printout: the printer's answer to the whole receipt (a
   // queue that does not take it raises here).
-  sMsg = FechaGerencial(sPortaNaoFiscal);
+  sMsg = FechaGerencial(frmmodulo->Ajustes.Impressora.Porta);
   GravaNaoFiscal(dados, codigo + "RG", "RG", "RELATÓRIO GERENCIAL", Currency(), hora, numero);
   return codigo;
 }
@@ -200,10 +200,10 @@ void ImprimeComprovante(const TDadosRecibo& dados) {
     relatorio.SetVariavel("cliente", TextoCitado(dados.NomeNaTela));
     relatorio.SetVariavel("datahora", TextoCitado(datahora));
     relatorio.SetVariavel("operador", TextoCitado(dados.NomeOperador));
-    relatorio.SetVariavel("pdv", TextoCitado(IntToStr(iNumCaixa)));
+    relatorio.SetVariavel("pdv", TextoCitado(IntToStr(frmmodulo->Ajustes.Caixa)));
     relatorio.SetVariavel("valor", TextoCitado("R$ " + FormatFloat("###,##0.00", dados.Soma.ToDouble())));
     TRelOpcoesImpressao opcoes;
-    opcoes.Impressora = sPortaNaoFiscal;
+    opcoes.Impressora = frmmodulo->Ajustes.Impressora.Porta;
     opcoes.MostrarDialogo = false;
     opcoes.MostrarProgresso = false;
     opcoes.NomeDocumento = "Comprovante de Recebimento";

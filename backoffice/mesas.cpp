@@ -58,7 +58,7 @@ void ImprimeGrupo(const std::vector<std::string>& linhas, const std::string& err
       [&linhas] {
         std::string resposta = "OK";
         for (const std::string& l : linhas)
-          if ((resposta = LinhaGerencial(sPortaNaoFiscal, l)) != "OK") break;
+          if ((resposta = LinhaGerencial(frmmodulo->Ajustes.Impressora.Porta, l)) != "OK") break;
         return resposta;
       },
       erro);
@@ -292,7 +292,7 @@ void TfrmMesas::ImprimeConferencia(int numero, const std::optional<TRegistroMesa
   // last document's as any printed document's is, and its report's.
   const std::string coo = NumeroDocumento();
   UltimoDocumento(coo);
-  Repete([] { return AbreGerencial(sPortaNaoFiscal, "CONFERÊNCIA DE MESA"); }, ERRO_ECF);
+  Repete([] { return AbreGerencial(frmmodulo->Ajustes.Impressora.Porta, "CONFERÊNCIA DE MESA"); }, ERRO_ECF);
   if (sMsg == "OK") {
     sGNF = NumeroDocumento();
     sGRG = sGNF;
@@ -304,9 +304,9 @@ void TfrmMesas::ImprimeConferencia(int numero, const std::optional<TRegistroMesa
       ImprimeGrupo(ItemConferencia(static_cast<int>(i) + 1, linhas[i]), ERRO_ECF);
     if (sMsg == "OK") ImprimeGrupo(TotalConferencia(linhas), ERRO_RELATORIO);
   }
-  sMsg = Resposta([] { return LinhaGerencial(sPortaNaoFiscal, "*******   AGUARDE A EMISSAO DO CUPOM ********"); });
+  sMsg = Resposta([] { return LinhaGerencial(frmmodulo->Ajustes.Impressora.Porta, "*******   AGUARDE A EMISSAO DO CUPOM ********"); });
   if (sMsg != "OK") return;
-  Repete([] { return FechaGerencial(sPortaNaoFiscal); }, ERRO_ECF);
+  Repete([] { return FechaGerencial(frmmodulo->Ajustes.Impressora.Porta); }, ERRO_ECF);
   if (sMsg != "OK") return;
   sCER = "-1";
   LeNaRetaguarda([numero, coo, cer = sCER](TConnection& servidor) {

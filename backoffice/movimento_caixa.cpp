@@ -105,7 +105,7 @@ void TfrmMovimentoCaixa::bt_okClick() {
   TQuery q(&conexao, std::string("Select ") + FTipo.Contador + " from Sequencia");
   q.Open();
   const int64_t contador = q.IsEmpty() ? 0 : q.Fields(0).AsInteger();
-  const std::string codigo = sECF_Serial + FTipo.Infixo + IntToStr(contador);
+  const std::string codigo = frmmodulo->Ajustes.Serie + FTipo.Infixo + IntToStr(contador);
   if (valor <= Currency()) {
     MessageBox("Favor informar um valor MAIOR que ZERO!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     ed_valor->setFocus();
@@ -144,8 +144,8 @@ bool TfrmMovimentoCaixa::Imprime(const std::string& codigo, Currency valor) {
     const TDateTime agora = Now();
     relatorio.SetVariavel("Data", TextoCitado(FormatDateTime("dd/mm/yyyy", agora)));
     relatorio.SetVariavel("Hora", TextoCitado(FormatDateTime("hh:nn:ss", agora)));
-    relatorio.SetVariavel("Caixa", TextoCitado(IntToStr(iNumCaixa)));
-    relatorio.SetVariavel("Operador", TextoCitado(sNome_Operador));
+    relatorio.SetVariavel("Caixa", TextoCitado(IntToStr(frmmodulo->Ajustes.Caixa)));
+    relatorio.SetVariavel("Operador", TextoCitado(frmmodulo->Ajustes.NomeOperador));
     relatorio.SetVariavel("Retirada", TextoCitado(edt_retirada->text().toStdString()));
     relatorio.SetVariavel("Valor", TextoCitado(ValorRecibo(valor)));
     TRelOpcoesImpressao opcoes;

@@ -581,7 +581,7 @@ bool TfrmOS::ImprimeDAV(const TOrdemServico& o) {
 void TfrmOS::GravaImpressao(const TOrdemServico& o, const std::string& coo, const std::string& numero,
                             bool reimpressao) {
   TConnection& pdv = frmmodulo->Conexao_pdv;
-  const std::string codigo = codifica_cupom(coo);
+  const std::string codigo = codifica_cupom(frmmodulo->Ajustes.Serie, coo);
   pdv.StartTransaction();
   try {
     TQuery q(&pdv,
@@ -589,8 +589,8 @@ void TfrmOS::GravaImpressao(const TOrdemServico& o, const std::string& coo, cons
              " DENOMINACAO) values (:codigo, :ecf, :data, :hora, 'RG', 'RELATÓRIO GERENCIAL', 0, :coo, :gnf, :grg,"
              " null, 'RG')");
     q.ParamByName("codigo").SetString(codigo);
-    q.ParamByName("ecf").SetString(CabeNaColuna("NAO_FISCAL", "ECF", sECF_Serial));
-    q.ParamByName("data").SetDateTime(dData_Sistema);
+    q.ParamByName("ecf").SetString(CabeNaColuna("NAO_FISCAL", "ECF", frmmodulo->Ajustes.Serie));
+    q.ParamByName("data").SetDateTime(frmmodulo->Ajustes.Data);
     q.ParamByName("hora").SetDateTime(HoraDoRelogio(ModeloECF));
     q.ParamByName("coo").SetString(CabeNaColuna("NAO_FISCAL", "COO", coo));
     q.ParamByName("gnf").SetString(CabeNaColuna("NAO_FISCAL", "GNF", sGNF));

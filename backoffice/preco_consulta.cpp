@@ -104,7 +104,7 @@ bool TfrmPreco_consulta::eventFilter(QObject* objeto, QEvent* evento) {
 // when one holds).
 void TfrmPreco_consulta::Consulta(const std::string& texto) {
   FProduto = LocalizaProduto(
-                 frmmodulo->Conexao_pdv, texto, iTamanho_codigo_balanca,
+                 frmmodulo->Conexao_pdv, texto, frmmodulo->Ajustes.DigitosBalanca,
                  [this](const std::string& t) { return TfrmProduto_consulta::Executar(t, this); }, true)
                  .Produto;
   if (FProduto && (FProduto->PromocaoRelampagoVencida(Now()) || FProduto->SemDadosFiscais())) FProduto.reset();
@@ -112,7 +112,7 @@ void TfrmPreco_consulta::Consulta(const std::string& texto) {
     const TProduto& p = *FProduto;
     Currency preco = p.Preco;
     if (p.UsaTabelaPreco) preco = Tfrmtabela_preco::Executar(p.CodigoNumero(), p.Nome, this).value_or(preco);
-    if (p.EmPromocao(dData_Sistema)) preco = p.PrecoPromocao;
+    if (p.EmPromocao(frmmodulo->Ajustes.Data)) preco = p.PrecoPromocao;
     lbProduto->setText(QString::fromStdString(p.Nome));
     QPixmap imagem;
     if (!p.Foto.empty() &&
@@ -123,7 +123,7 @@ void TfrmPreco_consulta::Consulta(const std::string& texto) {
       imgFoto->hide();
     }
     lbPreco->setText(QString::fromStdString(FormatFloat("###,###,##0.00", preco.ToDouble())));
-    lbPromocao->setVisible(p.EmPromocao(dData_Sistema));
+    lbPromocao->setVisible(p.EmPromocao(frmmodulo->Ajustes.Data));
   } else {
     imgFoto->clear();
     imgFoto->hide();

@@ -35,7 +35,7 @@ constexpr int PAGINA = 100;
 
 // The products as grid rows, after the rows already there.
 void AcrescentaLinhas(QTableWidget* grid, const std::vector<TProduto>& lista) {
-  const int layout = std::clamp(iColunaCOnsultaProdutos, 0, 2);
+  const int layout = std::clamp(frmmodulo->Ajustes.ColunaConsultaProdutos, 0, 2);
   int r = grid->rowCount();
   grid->setRowCount(r + static_cast<int>(lista.size()));
   for (const TProduto& p : lista) {
@@ -48,7 +48,7 @@ void AcrescentaLinhas(QTableWidget* grid, const std::vector<TProduto>& lista) {
     const std::string colunas[] = {segunda,
                                    p.Nome,
                                    p.Unidade,
-                                   FormatFloat("###,###,##0.00", p.PrecoVigente(dData_Sistema).ToDouble()),
+                                   FormatFloat("###,###,##0.00", p.PrecoVigente(frmmodulo->Ajustes.Data).ToDouble()),
                                    FloatToStr(p.Estoque),
                                    p.St,
                                    FloatToStr(p.Aliquota),
@@ -117,7 +117,7 @@ TfrmProduto_consulta::TfrmProduto_consulta(QWidget* dono) : QDialog(dono) {
 
   lbEstoque = new QLabel(this);
   lbEstoque->setObjectName("lbEstoque");
-  FMostraEstoque = bExibir_Estoque_Venda;
+  FMostraEstoque = frmmodulo->Ajustes.ExibirEstoque;
   lbEstoque->setVisible(FMostraEstoque);
 
   lvGrupos = new QListWidget(this);
@@ -133,7 +133,7 @@ TfrmProduto_consulta::TfrmProduto_consulta(QWidget* dono) : QDialog(dono) {
     FCodigo = item->data(Qt::UserRole).toInt();
     accept();
   });
-  if (hab_touch) {
+  if (frmmodulo->Ajustes.Touch) {
     TQuery q(&frmmodulo->Conexao_pdv, "select * from GRUPO order by GRUPO");
     for (q.Open(); !q.Eof(); q.Next()) {
       auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirIcon),
@@ -249,7 +249,7 @@ void TfrmProduto_consulta::LocalizarProduto(const std::string& texto) {
 
   grid->setRowCount(0);
   static const char* const segundas[] = {"Cód.Barras", "Refêrência", "Ref/Tam/Cor"};
-  grid->setHorizontalHeaderItem(1, new QTableWidgetItem(segundas[std::clamp(iColunaCOnsultaProdutos, 0, 2)]));
+  grid->setHorizontalHeaderItem(1, new QTableWidgetItem(segundas[std::clamp(frmmodulo->Ajustes.ColunaConsultaProdutos, 0, 2)]));
   FProximaPagina = nullptr;
   if (primeira.empty()) {
     NaoEncontrado();

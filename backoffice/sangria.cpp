@@ -31,21 +31,21 @@ void TfrmSangria::GravaDocumento(TQuery& q, const std::string& codigo, Currency 
       " COD_SUP, CODVENDEDOR, COD_CAIXA, COD_OPERADOR) values (:codigo, :ecf, :data, :indice, 'SANGRIA', :valor,"
       " :hora, :coo, :gnf, 'CN', :motivo, 0, :sup, :vendedor, :caixa, :operador)");
   q.ParamByName("codigo").SetString(codigo);
-  q.ParamByName("ecf").SetString(sECF_Serial);
-  q.ParamByName("data").SetDateTime(dData_Sistema);
-  q.ParamByName("indice").SetString(sIndice_Sangria);
+  q.ParamByName("ecf").SetString(frmmodulo->Ajustes.Serie);
+  q.ParamByName("data").SetDateTime(frmmodulo->Ajustes.Data);
+  q.ParamByName("indice").SetString(frmmodulo->Ajustes.IndiceSangria);
   q.ParamByName("valor").SetCurrency(valor);
   q.ParamByName("hora").SetDateTime(Time());
   q.ParamByName("coo").SetString(CabeNaColuna("NAO_FISCAL", "COO", FCOO));
   q.ParamByName("gnf").SetString(CabeNaColuna("NAO_FISCAL", "GNF", sGNF));
   q.ParamByName("motivo").SetString(CabeNaColuna("NAO_FISCAL", "MOTIVO", edt_retirada->text().toStdString()));
-  q.ParamByName("sup").SetInteger(iCodSuper);
-  q.ParamByName("vendedor").SetInteger(icodigo_Usuario);
-  q.ParamByName("caixa").SetInteger(iNumCaixa);
-  q.ParamByName("operador").SetInteger(icodigo_Usuario);
+  q.ParamByName("sup").SetInteger(frmmodulo->Ajustes.Supervisor);
+  q.ParamByName("vendedor").SetInteger(frmmodulo->Ajustes.Operador);
+  q.ParamByName("caixa").SetInteger(frmmodulo->Ajustes.Caixa);
+  q.ParamByName("operador").SetInteger(frmmodulo->Ajustes.Operador);
   q.ExecSQL();
 }
 
 int TfrmSangria::Vias() {
-  return ParametrosCaixa.HAB_2V_SANGRIA == 0 ? 2 : 1;
+  return frmmodulo->Ajustes.Parametros.HAB_2V_SANGRIA == 0 ? 2 : 1;
 }

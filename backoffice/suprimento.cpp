@@ -5,6 +5,7 @@
 #include "app/Dialogos.h"
 #include "app/Entities.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "backoffice/UCaixa.h"
 #include "devices/unECF.h"
 #include "platform/db/Database.h"
@@ -39,14 +40,14 @@ void TfrmSuprimento::GravaDocumento(TQuery& q, const std::string& codigo, Curren
       " CODVENDEDOR, COD_OPERADOR) values (:codigo, :ecf, :data, :indice, 'SUPRIMENTO', :valor, :hora, '', 'CN',"
       " :motivo, 0, :vendedor, :operador)");
   q.ParamByName("codigo").SetString(codigo);
-  q.ParamByName("ecf").SetString(sECF_Serial);
-  q.ParamByName("data").SetDateTime(dData_Sistema);
-  q.ParamByName("indice").SetString(sIndice_Suprimento);
+  q.ParamByName("ecf").SetString(frmmodulo->Ajustes.Serie);
+  q.ParamByName("data").SetDateTime(frmmodulo->Ajustes.Data);
+  q.ParamByName("indice").SetString(frmmodulo->Ajustes.IndiceSuprimento);
   q.ParamByName("valor").SetCurrency(valor);
   q.ParamByName("hora").SetDateTime(HoraDoRelogio());
   q.ParamByName("motivo").SetString(CabeNaColuna("NAO_FISCAL", "MOTIVO", edt_retirada->text().toStdString()));
-  q.ParamByName("vendedor").SetInteger(icodigo_Usuario);
-  q.ParamByName("operador").SetInteger(icodigo_Usuario);
+  q.ParamByName("vendedor").SetInteger(frmmodulo->Ajustes.Operador);
+  q.ParamByName("operador").SetInteger(frmmodulo->Ajustes.Operador);
   q.ExecSQL();
   // "DINEHIRO": the name the payment-means report lists supplies under.
   q.SetSQL(

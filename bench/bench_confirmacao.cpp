@@ -53,6 +53,7 @@
 
 #include "bench/BenchQt.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "platform/IniFiles.h"
 #include "sale/UFuncoes.h"
 #include "sale/UImpressao.h"
@@ -138,13 +139,13 @@ struct TTill {
     caixa.Inicia();
     // The cash form counts as store credit: the voucher with the sale's
     // items is printed after the receipt.
-    bCadastra_Crediario = o.Crediario;
-    iComprovente_Crediario = iComprovante_Crediario_produto = o.Crediario ? 1 : 0;
-    if (o.Crediario) lFormas[tpCrediario].Add("DINHEIRO");
+    frmmodulo->Ajustes.CadastraCrediario = o.Crediario;
+    frmmodulo->Ajustes.ComprovanteCrediario = frmmodulo->Ajustes.ComprovanteCrediarioProduto = o.Crediario ? 1 : 0;
+    if (o.Crediario) frmmodulo->Ajustes.Formas[tpCrediario].Add("DINHEIRO");
   }
   ~TTill() {
-    bCadastra_Crediario = false;
-    iComprovente_Crediario = iComprovante_Crediario_produto = 0;
+    frmmodulo->Ajustes.CadastraCrediario = false;
+    frmmodulo->Ajustes.ComprovanteCrediario = frmmodulo->Ajustes.ComprovanteCrediarioProduto = 0;
   }
 };
 

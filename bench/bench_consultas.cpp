@@ -94,7 +94,7 @@ struct TCaixaGrande {
     banco.Commit();
     banco.ExecSQL("analyze");
     modulo = std::make_unique<Tfrmmodulo>();
-    dData_Sistema = Date();
+    frmmodulo->Ajustes.Data = Date();
   }
 };
 

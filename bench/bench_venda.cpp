@@ -56,8 +56,8 @@ struct TCaixaGrande {
       banco.Commit();
     }
     modulo = std::make_unique<Tfrmmodulo>();
-    TipoImpressora = SemImpressora;
-    dData_Sistema = Date();
+    frmmodulo->Ajustes.Impressora.Tipo = SemImpressora;
+    frmmodulo->Ajustes.Data = Date();
     venda = std::make_unique<TfrmVenda>();  // builds the search index once
     venda->Abre_Venda();
   }

@@ -12,7 +12,7 @@
 // model outside 1 to 4: "ERRO" or an empty text, as each routine says.
 //
 // Also here: the POS keyboard's display library (Tec44Win), whose calls
-// the callers guard with iTeclado_Modelo = 1.
+// the callers guard with Ajustes.ModeloTeclado = 1.
 //
 // Unit state shared by every routine, touched only by the user-interface
 // thread; each routine reads it right after its own vendor call.
@@ -38,7 +38,7 @@ struct TBibliotecasECF {
 inline TBibliotecasECF BibliotecasECF;
 
 // Whether the till's receipt printer is the fiscal kind (the application's
-// TipoImpressora = Fiscal); the clock of cECF_Data_Hora depends on it.
+// Ajustes.Impressora.Tipo = Fiscal); the clock of cECF_Data_Hora depends on it.
 // Unset: it is not.
 inline std::function<bool()> ECFImpressoraFiscal;
 

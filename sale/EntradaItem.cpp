@@ -60,7 +60,7 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   linha.SubGrupo = produto.SubGrupo;
   linha.Abastecimento = IntToStr(entrada.Abastecimento);
   // The recovery row first: what is in the sale is always in the table.
-  GravaItemTemp(caixa.Banco(), cupom, linha, "", casas);
+  GravaItemTemp(caixa.Banco(), caixa.Ajustes().Serie, cupom, linha, "", casas);
   const int antes = venda.Itens.Tamanho();
   r.Linha = venda.Itens.Adiciona(linha);
   if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas), tlDesconto));
@@ -109,7 +109,7 @@ std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const s
   cancelamento.Item = item.Item;
   cancelamento.Cancelado = 1;
   cancelamento.Abastecimento = "0";
-  GravaItemTemp(caixa.Banco(), cupom, cancelamento, "C", casas);
+  GravaItemTemp(caixa.Banco(), caixa.Ajustes().Serie, cupom, cancelamento, "C", casas);
   venda.Itens.Adiciona(cancelamento);
   venda.Itens.Altera(linha, [](TItemVenda& l) {
     l.Cancelado = 1;

@@ -134,7 +134,7 @@ TPagamentoVenda LePagamento(const TCaixaDaVenda& caixa, const std::string& numer
     p.Formas[f.Prestacao - 1] = {f.Forma, f.Valor, f.Parcelas > 1 ? f.Parcelas : 0, true};
   }
   // The voucher the open sale took is its TROCA's.
-  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom(numero)))
+  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom(caixa.Ajustes().Serie, numero)))
     p.Voucher = {voucher->Ident, voucher->Valor};
   return p;
 }

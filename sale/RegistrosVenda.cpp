@@ -47,9 +47,9 @@ bool CupomExiste(TConnection& c, const std::string& codigo) {
 
 }  // namespace
 
-TCupomVenda CupomDaVenda(const TVendaAberta& venda) {
+TCupomVenda CupomDaVenda(const std::string& serie, const TVendaAberta& venda) {
   TCupomVenda cupom;
-  cupom.Codigo = codifica_cupom(venda.Numero);
+  cupom.Codigo = codifica_cupom(serie, venda.Numero);
   cupom.Numero = venda.Numero;
   cupom.CCF = venda.Contador;
   cupom.Hora = venda.Hora;
@@ -147,8 +147,8 @@ void DefineValoresItem(TQuery& q, const TItemVenda& l, int casas) {
 
 }  // namespace
 
-void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo,
-                   int casas) {
+void GravaItemTemp(TConnection& c, const std::string& serie, const std::string& cupom, const TItemVenda& linha,
+                   const std::string& sufixo, int casas) {
   const int item = IsInteger(linha.Item);
   const int cancelado = linha.Cancelado == 0 ? 0 : linha.Tipo == tlDesconto ? 2 : 1;
   TQuery q(&c,
@@ -158,7 +158,7 @@ void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& l
            ":item, :cod_produto, :unidade, :qtde, :valor_unitario, :valor_custo, :valor_subtotal, :valor_desconto, "
            ":valor_acrescimo, :valor_total, :cst, :aliquota, :cancelado, :tamanho, :cor, :grade, :grade_codbarras, "
            ":cod_totalizador, :NUMABAST, :PRODUTO)");
-  q.ParamByName("codigo").SetString(codifica_item(cupom, item) + sufixo);
+  q.ParamByName("codigo").SetString(codifica_item(serie, cupom, item) + sufixo);
   q.ParamByName("cod_cupom").SetString(cupom);
   q.ParamByName("item").SetInteger(item);
   q.ParamByName("cancelado").SetInteger(cancelado);
@@ -198,12 +198,12 @@ void GravaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
   TConnection& c = caixa.Banco();
   const TDocumentoVenda doc = DocumentoVenda::Ler(c);
   // The key the open sale took its voucher under.
-  const std::string reserva = codifica_cupom(venda.Numero);
+  const std::string reserva = codifica_cupom(caixa.Ajustes().Serie, venda.Numero);
   venda.Numero = venda.NumeroVenda;
   c.StartTransaction();
   try {
     // A number another sale already took: the sequence's next number.
-    for (int tentativa = 0; CupomExiste(c, codifica_cupom(venda.Numero)); ++tentativa) {
+    for (int tentativa = 0; CupomExiste(c, codifica_cupom(caixa.Ajustes().Serie, venda.Numero)); ++tentativa) {
       const double n = Max(c);
       if (n < 1 || tentativa >= 10) throw Exception("Não foi possível obter um número livre para a venda");
       std::string numero = Zerar(FormatFloat("0", n), 5), contador = numero;
@@ -213,9 +213,9 @@ void GravaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
       venda.Numero = venda.NumeroVenda = numero;
       venda.Contador = contador;
     }
-    const std::string K = codifica_cupom(venda.Numero);
+    const std::string K = codifica_cupom(caixa.Ajustes().Serie, venda.Numero);
 
-    TCupomVenda cupom = CupomDaVenda(venda);
+    TCupomVenda cupom = CupomDaVenda(caixa.Ajustes().Serie, venda);
     cupom.Total = venda.Pagamento.TotalPagar;
     cupom.Pago = venda.Pagamento.Totalizador;
     cupom.Troco = venda.Pagamento.Troco;
@@ -244,7 +244,7 @@ void GravaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
                   "insert into NAO_FISCAL (codigo, ecf, data, hora, indice, descricao, valor, COO, GNF, GRG, CDC, "
                   "DENOMINACAO) values (:codigo, :ecf, :data, :hora, 'RG', 'RELATÓRIO GERENCIAL', 0, :COO, :GNF, :GRG, "
                   "null, 'RG')");
-        nf.ParamByName("codigo").SetString(codifica_cupom(venda.Numero));
+        nf.ParamByName("codigo").SetString(codifica_cupom(caixa.Ajustes().Serie, venda.Numero));
         nf.ParamByName("ecf").SetString(caixa.Ajustes().Serie);
         nf.ParamByName("data").SetDateTime(caixa.Ajustes().Data);
         nf.ParamByName("hora").SetDateTime(Time());
@@ -318,7 +318,7 @@ std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& 
     } else {
       // The sale with its figures as they stand, cancelled as it is
       // recorded: a stop never leaves it live.
-      TCupomVenda cupom = CupomDaVenda(venda);
+      TCupomVenda cupom = CupomDaVenda(caixa.Ajustes().Serie, venda);
       cupom.Total = cupom.Pago = venda.rTotal_Venda;
       cupom.Cancelado = 1;
       cupom.ComConsumidor = !comum;

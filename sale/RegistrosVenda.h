@@ -37,12 +37,13 @@ struct TCupomVenda {
 
 // The fiscal totaliser code of a line by its CST and rate.
 std::string CodTotalizador(const std::string& cst, double aliquota);
-// The recovery row (cupom_item_temp) of a line of the sale `cupom`: an item
+// The recovery row (cupom_item_temp) of a line of the sale `cupom` of the
+// till of series `serie`: an item
 // (cancelado 0), a cancellation line (1) or an item discount line (2); its
 // key is the item's followed by `sufixo`; its amount at the product's price
 // rounded to the till's `casas` places, as in the item rows.
-void GravaItemTemp(TConnection& c, const std::string& cupom, const TItemVenda& linha, const std::string& sufixo,
-                   int casas);
+void GravaItemTemp(TConnection& c, const std::string& serie, const std::string& cupom, const TItemVenda& linha,
+                   const std::string& sufixo, int casas);
 // The item rows (cupom_item) of the sale whose key is `K`, in the caller's
 // transaction: each item number once, in the lines' order, a cancelled line
 // with its flag, or every line flagged when the whole sale is cancelled (the
@@ -52,7 +53,7 @@ void GravaItens(TConnection& c, const TItensVenda& itens, const std::string& K, 
 void GravaCupom(const TCaixaDaVenda& caixa, const TCupomVenda& cupom);
 // The header of the open sale with its items' figures (the amounts paid and
 // the document are the caller's).
-TCupomVenda CupomDaVenda(const TVendaAberta& venda);
+TCupomVenda CupomDaVenda(const std::string& serie, const TVendaAberta& venda);
 // The closed sale's records, in one transaction, with its payment, its
 // credit-sale voucher and its document as the recovery row keeps it; then
 // what other databases and folders keep of it (failures there only logged).

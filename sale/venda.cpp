@@ -54,7 +54,7 @@
 
 // ============================================================ unit routines
 
-bool VerificaCaixaAbertoAtrasado() { return dData_Abertura_Caixa != 0 && DaysBetween(Now(), dData_Abertura_Caixa) != 0; }
+bool VerificaCaixaAbertoAtrasado(TDateTime abertura) { return abertura != 0 && DaysBetween(Now(), abertura) != 0; }
 
 
 void LogGancho(const std::string& nome) {
@@ -620,7 +620,7 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
         ed_senhaKeyPress(k);
         tratada = true;
       } else if (watched == ed_senha) {
-        if (iTeclado_Modelo == 1) Imprime_display_teclado(k == Qt::Key_Backspace ? "\b" : "*", "");
+        if (Caixa.Ajustes().ModeloTeclado == 1) Imprime_display_teclado(k == Qt::Key_Backspace ? "\b" : "*", "");
       } else if (watched == ed_qtde && enter) {
         ed_unitario->setFocus();
         tratada = true;
@@ -796,8 +796,8 @@ void TfrmVenda::Limpa_controles() {
 }
 
 void TfrmVenda::MostraLogo() {
-  if (bHabLogoMarca && FileExists(sLogoMarca)) {
-    img_logo->setPixmap(QPixmap(QString::fromStdString(sLogoMarca)));
+  if (Caixa.Ajustes().LogoHabilitado && FileExists(Caixa.Ajustes().CaminhoLogo)) {
+    img_logo->setPixmap(QPixmap(QString::fromStdString(Caixa.Ajustes().CaminhoLogo)));
     img_logo->show();
   }
 }
@@ -823,18 +823,18 @@ void TfrmVenda::AtualizaTotais() {
 // ============================================================ creation
 
 void TfrmVenda::FormCreate() {
-  iImpressora = ParametrosCaixa.IMPRESSORA_TIPO;
+  iImpressora = Caixa.Ajustes().Parametros.IMPRESSORA_TIPO;
   const char* cores[] = {"#8a8a8a", "#2fb34a", "#e8c21a"};
   imgImpressora->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cores[iImpressora >= 0 && iImpressora <= 2 ? iImpressora : 0]));
   imgImpressora->setToolTip(iImpressora == 1 ? "Impressora não fiscal" : iImpressora == 2 ? "Impressora fiscal" : "Sem impressora");
 
-  if (bModuloExterno) new TModuloExterno(*this, *this, frmmodulo->CaixaDaVenda());
-  bPermite_Prevenda = ParametrosCaixa.ATIVA_PRE_VENDA != 1;
+  if (Caixa.Ajustes().ModuloExterno) new TModuloExterno(*this, *this, frmmodulo->CaixaDaVenda());
+  bPermite_Prevenda = Caixa.Ajustes().Parametros.ATIVA_PRE_VENDA != 1;
   // Service orders are charged only on the tills the settings allow.
-  bPermite_OS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
-  Menu_os->setVisible(bPermite_OS);
+  Caixa.Ajustes().PermiteOS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
+  Menu_os->setVisible(Caixa.Ajustes().PermiteOS);
   // And the quotes' DAV printed from their list.
-  bPermite_DAV_ECF = ConfiguracaoLocal::Ler("Retaguarda", "ImprimeDAV", "0") == "1";
+  Caixa.Ajustes().PermiteDAV = ConfiguracaoLocal::Ler("Retaguarda", "ImprimeDAV", "0") == "1";
   if (auto* prevenda = findChild<QAction*>("menu_Prevenda")) prevenda->setVisible(bPermite_Prevenda);
 
   Venda.Itens.Limpa();
@@ -843,7 +843,7 @@ void TfrmVenda::FormCreate() {
   MostraLogo();
   pn_senha_cancelar->move(300, 300);
   pn_cancelar_item->move(300, 300);
-  if (!hab_touch) {
+  if (!Caixa.Ajustes().Touch) {
     teclado->hide();
     pn_senha_cancelar->resize(pn_senha_cancelar->width(), 70);
   }
@@ -881,7 +881,7 @@ void TfrmVenda::ModoDocumento() {
     return;
   }
   try {
-    if (ParametrosCaixa.NFCE_SAT == 1) {
+    if (Caixa.Ajustes().Parametros.NFCE_SAT == 1) {
       Documento.Sat = true;
       frmmodulo->ConfigurarSat();
       // The SAT's session opened (a second opening of the screen keeps it).
@@ -928,7 +928,7 @@ void TfrmVenda::FormShow() {
     } catch (const std::exception& e) {
       LogDisplay(e.what());
     }
-  if (bTEF) {
+  if (Caixa.Ajustes().TEF) {
     // The card host settles what a stopped run left pending by the sale's
     // state as it was saved: confirmed for a sale finished with its
     // document, undone otherwise.
@@ -939,7 +939,7 @@ void TfrmVenda::FormShow() {
     IntegracaoTEF().ConfigurarTEF();
     FConfirmacao.TEFConfigurado = true;
   }
-  iColunaCOnsultaProdutos = static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
+  Caixa.Ajustes().ColunaConsultaProdutos = static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
   AtualizaCarga();
   Venda.Itens.Limpa();
 
@@ -949,12 +949,12 @@ void TfrmVenda::FormShow() {
     Application::ProcessMessages();
   }
 
-  if (!bCaixa_aberto) {
+  if (!Caixa.Ajustes().CaixaAberto) {
     if (Ganchos.MostrarCaixaAbertura)
       Ganchos.MostrarCaixaAbertura();
     else
       LogGancho("TfrmCaixa_Abertura");
-    if (!bCaixa_aberto)
+    if (!Caixa.Ajustes().CaixaAberto)
       MessageBox("As funções de venda serão bloqueadas!", "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   }
 
@@ -976,7 +976,7 @@ void TfrmVenda::FormShow() {
   // which the till's opening keeps), unless a restored sale goes on under
   // its own.
   if (!Venda.Aberta) {
-    TQuery q(&frmmodulo->Conexao_pdv, usa_firebird ? "select first 1 NUMERO from cupom order by numero desc"
+    TQuery q(&frmmodulo->Conexao_pdv, Caixa.Ajustes().Firebird ? "select first 1 NUMERO from cupom order by numero desc"
                                                    : "select NUMERO from cupom order by numero desc limit 1");
     q.Open();
     if (q.IsEmpty()) {
@@ -1001,7 +1001,7 @@ void TfrmVenda::FormShow() {
 
   frmmodulo->ConfigurarNFCe();
   try {
-    if (ParametrosCaixa.NFCE_SAT != 1) {
+    if (Caixa.Ajustes().Parametros.NFCE_SAT != 1) {
       const double validade = frmmodulo->VEXONFCe->SSL().CertDataVenc();
       const int64_t dias = static_cast<int64_t>(std::trunc(validade - Now()));
       if (validade < Now())
@@ -1013,7 +1013,7 @@ void TfrmVenda::FormShow() {
   } catch (const std::exception&) {
   }
 
-  if (VerificaCaixaAbertoAtrasado()) {
+  if (VerificaCaixaAbertoAtrasado(Caixa.Ajustes().AberturaCaixa)) {
     KDialog("O caixa do dia anterior não foi fechado, favor realizar o fechamento.", "Quorsys", tdtInfo, true, 0);
     if (Ganchos.MostrarCaixaFechamento)
       Ganchos.MostrarCaixaFechamento(true, false);
@@ -1024,7 +1024,7 @@ void TfrmVenda::FormShow() {
   }
 
   if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->Inicia();
-  if (frmmodulo->RetornaStringTabela("HABILITA_MESA", "PARAMETROS", iNumCaixa, "COD_CAIXA") == "1")
+  if (frmmodulo->RetornaStringTabela("HABILITA_MESA", "PARAMETROS", Caixa.Ajustes().Caixa, "COD_CAIXA") == "1")
     tmr_consumo_mesa->start();
   frmmodulo->query.SetSQL("update estoque set sem_gtin = 1 where sem_gtin is null");
   frmmodulo->query.ExecSQL();
@@ -1038,12 +1038,12 @@ void TfrmVenda::FormShow() {
 void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
   grid_topo->setRowCount(0);
   const std::string linhas[] = {
-      FormatDateTime("dd/mm/yyyy", dData_Sistema) + "  " + FormatDateTime("hh:nn:ss", hora) +
+      FormatDateTime("dd/mm/yyyy", Caixa.Ajustes().Data) + "  " + FormatDateTime("hh:nn:ss", hora) +
           "                         COO: " + Zerar(numero, 6),
       std::string(62, '-'),
       EmiteDocumentoFiscal(Caixa.Ajustes()) ? "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>"
                              : "<B><FONT size=\"12\">           CUPOM NÃO FISCAL</FONT></B>",
-      bExibir_Estoque_Venda ? "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ESTQ"
+      Caixa.Ajustes().ExibirEstoque ? "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ESTQ"
                             : "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ",
       std::string(62, '-')};
   for (const std::string& l : linhas) {
@@ -1079,7 +1079,7 @@ void TfrmVenda::MostraRetomada(TRetomadaVenda retomada) {
       if (retomada == TRetomadaVenda::Cancelar) CancelarCupom1Click();
       break;
   }
-  if (bTEF) IntegracaoTEF().CancelarVendaTef();
+  if (Caixa.Ajustes().TEF) IntegracaoTEF().CancelarVendaTef();
 }
 
 void TfrmVenda::CancelaVendaAberta() { Cancela_cupom_aberto(); }
@@ -1105,7 +1105,7 @@ bool TfrmVenda::FormClose() {
 
 void TfrmVenda::Sair1Click() {
   // The external order module drives the screen: nobody is there to answer.
-  if (!bModuloExterno && !KDialog("Confirma a saída do sistema?", "DoriReduru", tdtPergunta, false, 0)) return;
+  if (!Caixa.Ajustes().ModuloExterno && !KDialog("Confirma a saída do sistema?", "DoriReduru", tdtPergunta, false, 0)) return;
   close();
 }
 
@@ -1129,9 +1129,9 @@ void TfrmVenda::Retornar1Click() {
 
 void MostraTelaVenda(QWidget* dono) {
   TfrmVenda form(dono);
-  form.lb_numero_serie->setText(QString::fromStdString(sECF_Serial));
+  form.lb_numero_serie->setText(QString::fromStdString(form.Caixa.Ajustes().Serie));
   form.lb_ecf_caixa->setText("01");
-  form.lb_operador->setText(QString::fromStdString(Utf32ToUtf8(Utf8ToUtf32(sNome_Operador).substr(0, 10))));
+  form.lb_operador->setText(QString::fromStdString(Utf32ToUtf8(Utf8ToUtf32(form.Caixa.Ajustes().NomeOperador).substr(0, 10))));
   form.setWindowState(form.windowState() | Qt::WindowMaximized);
   ShowModal(form);
 }

@@ -458,7 +458,7 @@ public:
   QMenu* pop_principal;
   QMenu* pop_fechamento;
   QAction* Oramento1;
-  // Shown only where service orders are allowed (bPermite_OS), and gone once
+  // Shown only where service orders are allowed (Ajustes.PermiteOS), and gone once
   // the fuel panel is.
   QAction* Menu_os;
   QTimer* timer_balanca;
@@ -677,5 +677,6 @@ void MostraTelaVenda(QWidget* dono);
 // fresh one.
 void ConectaBaseServidor();
 
-// True when the till was opened one whole day or more before now.
-bool VerificaCaixaAbertoAtrasado();
+// True when the till, opened at `abertura`, was opened one whole day or more
+// before now.
+bool VerificaCaixaAbertoAtrasado(TDateTime abertura);

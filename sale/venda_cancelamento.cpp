@@ -102,7 +102,7 @@ void TfrmVenda::bt_cancelar_item_naoClick() {
 }
 
 void TfrmVenda::bt_cancelar_item_simClick() {
-  if (bSenha_Cancel_Item)
+  if (Caixa.Ajustes().SenhaCancelaItem)
     AbreSenha("Cancelar Item");
   else
     CancelaItemMostrado();
@@ -155,7 +155,7 @@ void TfrmVenda::DescAcresItemClick() {
     MostraRecusa("NÃO EXISTEM ITENS LANÇADOS!");
     return;
   }
-  if (bSenha_Desc_acres && Venda.rTotal_Desconto_Promo <= 0)
+  if (Caixa.Ajustes().SenhaDescontoAcrescimo && Venda.rTotal_Desconto_Promo <= 0)
     AbreSenha("Desc/Acresc");
   else
     AbrePainelDesconto();
@@ -276,7 +276,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
     q.ExecSQL();
     // The discount line of its own, so that a recovered sale shows and
     // totals it as this one does.
-    GravaItemTemp(frmmodulo->Conexao_pdv, Venda.Numero, linha, "D", casas);
+    GravaItemTemp(frmmodulo->Conexao_pdv, Caixa.Ajustes().Serie, Venda.Numero, linha, "D", casas);
     frmmodulo->Conexao_pdv.Commit();
   } catch (...) {
     if (frmmodulo->Conexao_pdv.InTransaction()) frmmodulo->Conexao_pdv.Rollback();
@@ -339,7 +339,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
       AbrePainelDesconto();
     } else if (titulo == "Desc/Acresc Cupom") {
       // The discount as it was typed, authorised once, and who did it.
-      Venda.Pagamento.Autoriza(iCodSuper);
+      Venda.Pagamento.Autoriza(Caixa.Ajustes().Supervisor);
       CalculoDescontoPainel();
       grid->viewport()->update();
       VoltaAoPainel();

@@ -125,12 +125,12 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   bLanca_Abastecimento = false;
   Venda.Encerra();
   Limpa_controles();
-  if (bHabilita_posto) {
+  if (Caixa.Ajustes().Posto) {
     ilinha_abastecimento = 0;
     iCodigo_abastecimento = 0;
   }
   TQuery sup(&c, "UPDATE CUPOM SET COD_SUP_AUT=:COD WHERE NUMERO=:NUMERO");
-  sup.ParamByName("COD").SetInteger(iCodSuper);
+  sup.ParamByName("COD").SetInteger(Caixa.Ajustes().Supervisor);
   sup.ParamByName("NUMERO").SetString(Venda.Numero);
   sup.ExecSQL();
   pn_fechamento->hide();
@@ -211,10 +211,10 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
   }
 
   bool cancelado = false, gravado = false;
-  const int codSupervisor = iCodSuper;
+  const int codSupervisor = Caixa.Ajustes().Supervisor;
   if (offline == 2) {
     // A non-fiscal receipt: the sale is cancelled here.
-    if (bWeb) try {
+    if (Caixa.Ajustes().Web) try {
         SubirCupomWeb(chave, true, codCliente);
       } catch (const std::exception& e) {
         RegistraNoLog("Cópia para a web: " + std::string(e.what()));
@@ -250,10 +250,10 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     KDialog("NFCe já Cancelada", "Gerenciamento de NFCe", tdtInfo, false, 0);
   } else {
     frmmodulo->ConfigurarNFCe();
-    frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+    frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
     const std::string arquivo = ArquivoNFCeDaVenda(Caixa, chave, data);
     std::string justificativa;
-    if (bModuloExterno)
+    if (Caixa.Ajustes().ModuloExterno)
       justificativa = "Cancelamento realizado pelo frentista de loja.";
     else {
       BlockInput(false);
@@ -280,8 +280,8 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       AvisaAbastecimentosPresos(CancelaVendaRegistrada(Caixa, {codigo, codSupervisor, true}));
       gravado = true;
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
-      if (bWeb) try {
-          frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_CANCELADAS;
+      if (Caixa.Ajustes().Web) try {
+          frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_CANCELADAS;
           SubirCupomWeb(ArquivoNFCeDaVenda(Caixa, chave, data), false, codCliente);
         } catch (const std::exception& e) {
           RegistraNoLog("Cópia para a web: " + std::string(e.what()));

@@ -73,8 +73,8 @@ private:
 std::string ArquivoDocumento(const TDocumentoVenda& doc) {
   if (doc.Tipo == "C" || doc.Tipo == "S") return doc.Chave;
   if (doc.Offline == 1) return doc.ChaveOff;
-  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
-  return ArquivoNFCeDaVenda(frmmodulo->CaixaDaVenda(), doc.Chave, dData_Sistema);
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = frmmodulo->Ajustes.Parametros.NFCE_PASTA_TRANSMITIDAS;
+  return ArquivoNFCeDaVenda(frmmodulo->CaixaDaVenda(), doc.Chave, frmmodulo->Ajustes.Data);
 }
 
 // The document loaded again into the NF-e component from its XML file.
@@ -96,13 +96,13 @@ std::string NumeroDoRecibo(const TDocumentoVenda& doc, const std::string& venda)
 struct TDANFEDaVenda {
   // `tipo`: the document's kind ("N" an NFC-e, "C" a receipt).
   TDANFEDaVenda(const std::string& tipo, Currency troco) : Danfe(*frmmodulo->VEXODANFENFCe) {
-    const std::string modelo = ParametrosCaixa.CONFERE_CASA_DECIMAL != 0 ? "Report/DANFeNFCePosto.fr3"
-                               : tipo == "C" ? "Report/DANFeComprovante" + sTipoDanfe + ".fr3"
-                                             : "Report/DANFeNFCe" + sTipoDanfe + ".fr3";
-    Danfe.Impressora = sPortaNaoFiscal;
+    const std::string modelo = frmmodulo->Ajustes.Parametros.CONFERE_CASA_DECIMAL != 0 ? "Report/DANFeNFCePosto.fr3"
+                               : tipo == "C" ? "Report/DANFeComprovante" + frmmodulo->Ajustes.TipoDanfe + ".fr3"
+                                             : "Report/DANFeNFCe" + frmmodulo->Ajustes.TipoDanfe + ".fr3";
+    Danfe.Impressora = frmmodulo->Ajustes.Impressora.Porta;
     Danfe.vTribFed = 0;
     Danfe.SetFastFile(Application::Folder() + modelo);
-    if (FileExists(sLogoMarca)) Danfe.Logo = sLogoMarca;
+    if (FileExists(frmmodulo->Ajustes.CaminhoLogo)) Danfe.Logo = frmmodulo->Ajustes.CaminhoLogo;
     Danfe.ImprimeItens = true;
     Danfe.vTroco = troco;
   }
@@ -129,7 +129,7 @@ void TfrmVenda::Informa(const std::string& texto) { KDialog(texto, "", tdtInfo, 
 void TfrmVenda::AvisaCartoesDesfeitos(const std::string& texto) { KDialog(texto, "TEF", tdtErro, false, 0); }
 
 void TfrmVenda::AvisaErro(const std::string& texto) {
-  if (!bModuloExterno) ShowMessage(texto);
+  if (!Caixa.Ajustes().ModuloExterno) ShowMessage(texto);
 }
 
 bool TfrmVenda::PerguntaAoCaixa(const std::string& texto) {
@@ -150,7 +150,7 @@ void TfrmVenda::AvisaVendaNaoConcluida(const std::string& causa) {
   LiberaConfirmar(true);
   MostraRecusa("VENDA NÃO CONCLUÍDA! CONFIRME NOVAMENTE.");
   BlockInput(false);
-  if (!bModuloExterno) MostraVendaNaoConcluida(causa);
+  if (!Caixa.Ajustes().ModuloExterno) MostraVendaNaoConcluida(causa);
 }
 
 void TfrmVenda::AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido porque) {
@@ -277,7 +277,7 @@ void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
   bt_confirmar_fechamento->setFocus();
   MostraRecusa("VENDA NÃO GRAVADA! CONFIRME NOVAMENTE.");
   BlockInput(false);
-  if (!causa.empty() && !bModuloExterno)
+  if (!causa.empty() && !Caixa.Ajustes().ModuloExterno)
     MessageBox(MensagemVendaNaoGravada(causa), "Venda não gravada", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
 }
 
@@ -285,11 +285,11 @@ void TfrmVenda::AvisaVendaNaoGravada(const std::string& causa) {
 // delivery note.
 void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& completo,
                               const std::function<void()>& resumido) {
-  const bool layoutCompleto = ParametrosCaixa.NFCE_TIPO_DANFE == 1;
+  const bool layoutCompleto = Caixa.Ajustes().Parametros.NFCE_TIPO_DANFE == 1;
   auto imprime = [&] {
-    for (int i = 0; i < idanfeCopias; ++i) (layoutCompleto ? completo : resumido)();
+    for (int i = 0; i < Caixa.Ajustes().CopiasDanfe; ++i) (layoutCompleto ? completo : resumido)();
   };
-  if (ParametrosCaixa.NFCE_MOSTRAPREVIEW_DANFE == 0) {
+  if (Caixa.Ajustes().Parametros.NFCE_MOSTRAPREVIEW_DANFE == 0) {
     BlockInput(false);
     preview = true;
     imprime();
@@ -297,17 +297,17 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
   }
   preview = false;
   if (Venda.ImprimeDocumento) {
-    if (ParametrosCaixa.PERGUNTA_IMPRESSAO != 0) {
+    if (Caixa.Ajustes().Parametros.PERGUNTA_IMPRESSAO != 0) {
       imprime();
     } else {
       BlockInput(false);
       if (KDialog("Deseja imprimir o cupom?", "DoriReduru", tdtPergunta, false, 0))
         imprime();
-      else if (GavetaImpressora == GavImpNaoFiscal)
+      else if (Caixa.Ajustes().Gaveta == GavImpNaoFiscal)
         AcionaGavetaNaoFiscal(Caixa.Ajustes());
     }
   }
-  if (ParametrosCaixa.PERGUNTA_DELIVERY == 0) {
+  if (Caixa.Ajustes().Parametros.PERGUNTA_DELIVERY == 0) {
     BlockInput(false);
     if (KDialog("É Delivery?", "DoriReduru", tdtPergunta, true, 0)) ImprimeDelivery();
   }
@@ -340,7 +340,7 @@ void TfrmVenda::ImprimeDelivery() {
 
 void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   if (doc.Tipo == "S") {
-    const std::string logo = sLogoMarca;
+    const std::string logo = Caixa.Ajustes().CaminhoLogo;
     TVexoSAT& sat = *frmmodulo->VexoSAT;
     TVexoSATExtratoFortes& extrato = *frmmodulo->VexoSATExtratoFortes;
     if (carregar) sat.CFe.LoadFromFile(doc.Chave);
@@ -380,7 +380,7 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   // A file port (or a device) gets the receipt as a PDF in the till's PDF
   // folder, as every other printout; a print queue gets its copies once the
   // screen is free.
-  TCopiasNaFila copias{TRelDocumento::FilaDaPorta(sPortaNaoFiscal), 0, titulo};
+  TCopiasNaFila copias{TRelDocumento::FilaDaPorta(Caixa.Ajustes().Impressora.Porta), 0, titulo};
   bool emPDF = false;
   auto imprime = [&] {
     if (!copias.Fila.empty() && !danfe.MostraPreview) {
@@ -406,7 +406,7 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     registro.Numero = numero;
     registro.Troco = Venda.Pagamento.Troco;
     registro.Copias = copias;
-    registro.PDF = ParametrosCaixa.NFCE_GERAR_PDF == 0;
+    registro.PDF = Caixa.Ajustes().Parametros.NFCE_GERAR_PDF == 0;
     if (registro.PDF || copias.Quantas > 0) AgendaPDFDocumento(std::move(registro), preparado);
   };
   try {
@@ -426,7 +426,7 @@ void TfrmVenda::AgendaPDFDocumento(TDocumentoAImprimir registro, const TRelDocum
   const TNFe& nota = frmmodulo->VEXONFCe->NotasFiscais()[0]->NFe;
   TRelDestinoPDF destino;
   if (registro.PDF) {
-    danfe.SetPathPDF(ParametrosCaixa.NFCE_PASTA_PDF);
+    danfe.SetPathPDF(Caixa.Ajustes().Parametros.NFCE_PASTA_PDF);
     destino = danfe.dmDanfe().DestinoPDFDoDANFE(nota);
     // A receipt is no NFC-e: its PDF is named as its XML ("CP" + the sale's
     // number), not by the key of its unsigned document.
@@ -473,7 +473,7 @@ void TfrmVenda::RetomaImpressoes() {
     if (!temp.IsEmpty() && temp.FieldByName("doc_etapa").AsInteger() == 2) aberta = numero;
   }
   // What a stopped till left goes to the till's port as it is set today.
-  Imp->SetPorta(sPortaNaoFiscal);
+  Imp->SetPorta(Caixa.Ajustes().Impressora.Porta);
   // A receipt the printer had not printed whole when the till stopped goes
   // again, whole: the cashier hands the customer that one. The open sale's
   // goes on as the sale does, from the last step of its closing it reached.
@@ -560,7 +560,7 @@ void TfrmVenda::ReiniciaTela() {
   ApontaTeclasRetidas(ed_barra);
   BlockInput(false);
   // The fuel panel takes the focus back while it runs.
-  if (bHabilita_posto && AbastecimentoVendido()) return;
+  if (Caixa.Ajustes().Posto && AbastecimentoVendido()) return;
   if (!bLanca_Mesa && !bLanca_Comanda) FocoCodigo();
 }
 
@@ -571,7 +571,7 @@ void TfrmVenda::AvisaPDFsGravados() {
 }
 
 void TfrmVenda::OfereceEmail() {
-  if (ParametrosCaixa.PERGUNTA_EMAIL != 0) return;
+  if (Caixa.Ajustes().Parametros.PERGUNTA_EMAIL != 0) return;
   BlockInput(false);
   if (!KDialog("Deseja Enviar por E-Mail?", "DoriReduru", tdtPergunta, true, 0)) {
     scliemail.clear();
@@ -587,11 +587,11 @@ void TfrmVenda::OfereceEmail() {
   q.Open();
   if (q.IsEmpty()) return;
   // The XML in the transmitted documents' folder of the sale's own date.
-  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = ParametrosCaixa.NFCE_PASTA_TRANSMITIDAS;
+  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
   const std::string chave = Trim(q.FieldByName("chave_NFCE").AsString());
   const std::string anexo =
       q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(Caixa, chave, q.FieldByName("data").AsDateTime());
-  frmmodulo->EnviarFEmail(emitente_nome + " - NFCE: " + Venda.Numero, "Segue sua solicitação de NFCE por E-Mail", anexo,
+  frmmodulo->EnviarFEmail(Caixa.Ajustes().Emitente.Nome + " - NFCE: " + Venda.Numero, "Segue sua solicitação de NFCE por E-Mail", anexo,
                           scliemail);
 }
 
@@ -616,7 +616,7 @@ void TfrmVenda::ConcluiVendaRecuperada() {
 void TfrmVenda::btnmodocontingenciaClick() {
   // Only an NFC-e is issued in contingency: a till of receipts or of the
   // SAT has nothing to switch, and its label would say what is not so.
-  if (!EmiteDocumentoFiscal(Caixa.Ajustes()) || ParametrosCaixa.NFCE_SAT == 1) {
+  if (!EmiteDocumentoFiscal(Caixa.Ajustes()) || Caixa.Ajustes().Parametros.NFCE_SAT == 1) {
     MostraRecusa("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!");
     return;
   }

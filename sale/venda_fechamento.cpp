@@ -286,7 +286,7 @@ void TfrmVenda::FecharCupom1Click() {
   CampoDoPainel(campo)->setFocus();
   if (campo.Tipo == TCampoPagamento::cpDescAcre) ED_DESC_ACRE->selectAll();
 
-  if (ParametrosCaixa.PERGUNTA_PLACA == 0) {
+  if (Caixa.Ajustes().Parametros.PERGUNTA_PLACA == 0) {
     if (KDialog("Deseja Informar Placa?", "DoriReduru", tdtPergunta, true, 0)) {
       if (Ganchos.Placa) {
         const std::optional<TVeiculo> veiculo = Ganchos.Placa();

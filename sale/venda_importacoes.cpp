@@ -28,7 +28,7 @@ void LogGancho(const std::string& nome);
 
 void TfrmVenda::Menu_osClick() {
   // The entry is there only where service orders are allowed.
-  if (!bPermite_OS) return;
+  if (!Caixa.Ajustes().PermiteOS) return;
   if (RecusaSeVendaAberta()) return;
   if (!ConectaRetaguardaPerguntando(Caixa, *this, PerguntaConexaoPreVenda)) return;
   std::optional<TOrdemServicoEntregue> ordem;
@@ -110,7 +110,7 @@ void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetag
   for (const TItemRetaguarda& item : itens) importados.push_back({item});
   if (!ImportaNaVenda(origem, importados, true)) return;
   // The pre-sale's seller is the sale's.
-  bIdentificarVendedor = 0;
+  Caixa.Ajustes().IdentificarVendedor = 0;
   Venda.Vendedor = {StrToIntDef(p.CodVendedor, 0), p.Vendedor};
   GravaVendedor(Caixa.Banco(), Venda.Vendedor);
   FecharCupom1Click();

@@ -116,10 +116,10 @@ bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<
 
 bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   TimerTroco->stop();
-  bIdentificarVendedor = ParametrosCaixa.IDENTIFICA_VENDEDOR;
+  Caixa.Ajustes().IdentificarVendedor = Caixa.Ajustes().Parametros.IDENTIFICA_VENDEDOR;
   Venda.Vendedor = {};
   Venda.Contadores = {sGNF, sGRG};
-  if (bIdentificarVendedor == 0) {
+  if (Caixa.Ajustes().IdentificarVendedor == 0) {
     BlockInput(false);
     if (Ganchos.Vendedor) {
       int codigo = 0;
@@ -149,7 +149,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     Venda.Cliente.ConsumidorCPF.clear();
     Venda.Cliente.ConsumidorNome.clear();
     Venda.Cliente.ConsumidorEndereco.clear();
-  } else if (bIdentifica_consumidor) {
+  } else if (Caixa.Ajustes().IdentificaConsumidor) {
     TfrmIdentifica identifica(this);
     ShowModal(identifica);
     ConsumidorIdentificado(identifica.Consumidor(), Venda.Cliente);
@@ -188,7 +188,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
       const TClienteVenda& cli = Venda.Cliente;
       const TAjustesVenda a = Caixa.Ajustes();
       resposta = Imp_Abre_Cupom(Caixa.Banco(), a.Impressora, a.Data, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
-                                cli.ConsumidorEndereco, bIdentifica_consumidor);
+                                cli.ConsumidorEndereco, Caixa.Ajustes().IdentificaConsumidor);
     } catch (const std::exception& e) {
       resposta = e.what();
     }
@@ -223,7 +223,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   PassoDaVenda(Venda.NumeroVenda, PASSO_VENDA_ABERTA);
   Venda.Inicia();
   // The paper document's number is asked once the first item is in.
-  if (bIdentificaCodCupom == 0)
+  if (Caixa.Ajustes().IdentificaCodCupom == 0)
     QTimer::singleShot(0, this, [this] { Application::Protect([this] { alterar_num_cupomClick(); }); });
   return true;
 }
@@ -234,7 +234,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   ItemDigitado = {};
 
   const TProdutoLocalizado achado = LocalizaProduto(
-      frmmodulo->Conexao_pdv, t, iTamanho_codigo_balanca,
+      frmmodulo->Conexao_pdv, t, Caixa.Ajustes().DigitosBalanca,
       [](const std::string& texto) {
         if (Ganchos.ProdutoConsulta) return Ganchos.ProdutoConsulta(texto);
         LogGancho("TfrmProduto_consulta");
@@ -281,7 +281,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
 
   if (p.SemDadosFiscais()) resultado = false;
 
-  if (p.EmPromocao(dData_Sistema)) {
+  if (p.EmPromocao(Caixa.Ajustes().Data)) {
     ItemDigitado.Preco = p.PrecoPromocao;
     ItemDigitado.Promocao = true;
   }
@@ -297,7 +297,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
   }
 
   bool tresCasas = false;
-  if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 1) {
+  if (Caixa.Ajustes().Parametros.CONFERE_CASA_DECIMAL == 1) {
     const std::string total = FloatToStr(ItemDigitado.Total.ToDouble(), TFormatSettings::Brazilian());
     double casas = 0;
     tresCasas = total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
@@ -340,7 +340,7 @@ void TfrmVenda::ed_barraKeyPress(QKeyEvent* key, bool& tratada) {
     tratada = true;
     return;
   }
-  if (iTeclado_Modelo == 1 && c.unicode() != 7 && c.unicode() != 8 && c != ' ') {
+  if (Caixa.Ajustes().ModeloTeclado == 1 && c.unicode() != 7 && c.unicode() != 8 && c != ' ') {
     if (blimpa_edit_display) Imprime_display_teclado("", "");
     blimpa_edit_display = false;
     Imprime_display_teclado(texto.toStdString(), "");
@@ -397,7 +397,7 @@ void TfrmVenda::EntradaItem() {
   ItemDigitado.Barra = texto;
   if (!Localizar_Produto(texto)) {
     MostraRecusa("PRODUTO NÃO ENCONTRADO!");
-    if (ParametrosCaixa.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
+    if (Caixa.Ajustes().Parametros.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
     ed_barra->setFocus();
     ed_barra->selectAll();
     PassoFinal();
@@ -413,10 +413,10 @@ void TfrmVenda::EntradaItem() {
   }
 
   if (!ContemPrefixo(texto) && texto[0] != '2' && Utf8ToUtf32(texto).size() <= 13 &&
-      ParametrosCaixa.BALANCA_PUXA_PESO == 0 && AnsiUpperCase(ItemDigitado.Unidade) == "KG") {
+      Caixa.Ajustes().Parametros.BALANCA_PUXA_PESO == 0 && AnsiUpperCase(ItemDigitado.Unidade) == "KG") {
     try {
       balanca().SetAtivo(true);
-      FPesagem = LePesagem(iBal_time, FPesagem);
+      FPesagem = LePesagem(Caixa.Ajustes().TempoBalanca, FPesagem);
     } catch (const std::exception& e) {
       FPesagem = {0, e.what()};
     }
@@ -436,11 +436,11 @@ void TfrmVenda::EntradaItem() {
     }
   }
 
-  const int limite = ParametrosCaixa.LIMITE_PRECO;
+  const int limite = Caixa.Ajustes().Parametros.LIMITE_PRECO;
   if (limite >= 0 && ItemDigitado.Total > limite) return RecusaItem("VALOR MÁXIMO DE ITEM ATINGIDO!");
   if (ItemDigitado.Qtde != std::trunc(ItemDigitado.Qtde) && ItemDigitado.Unidade == "UN")
     return RecusaItem("PRODUTO UN NÃO PODE SER FRACIONADO.");
-  if (bBlockEstoqueNegativo && ItemDigitado.Estoque - ItemDigitado.Qtde < 0)
+  if (Caixa.Ajustes().BloqueiaEstoqueNegativo && ItemDigitado.Estoque - ItemDigitado.Qtde < 0)
     return RecusaItem("PRODUTO NãO PODE VENDER COM ESTOQUE NEGATIVO.");
   if (FPesoDaBalanca) {
     const int casas = Casas();
@@ -451,11 +451,11 @@ void TfrmVenda::EntradaItem() {
   ed_unitario->SetValue(ItemDigitado.Preco);
   ed_total_item->SetValue(ItemDigitado.Total);
 
-  if (bMuda_qtde || bMuda_unitario || bMuda_total) {
+  if (Caixa.Ajustes().MudaQuantidade || Caixa.Ajustes().MudaUnitario || Caixa.Ajustes().MudaTotal) {
     Imprime_display(ItemDigitado.Nome, clWhite);
-    ed_qtde->setReadOnly(!bMuda_qtde);
-    ed_unitario->setReadOnly(!bMuda_unitario || ItemDigitado.Promocao);
-    ed_total_item->setReadOnly(!bMuda_total || ItemDigitado.Promocao);
+    ed_qtde->setReadOnly(!Caixa.Ajustes().MudaQuantidade);
+    ed_unitario->setReadOnly(!Caixa.Ajustes().MudaUnitario || ItemDigitado.Promocao);
+    ed_total_item->setReadOnly(!Caixa.Ajustes().MudaTotal || ItemDigitado.Promocao);
     ed_qtde->setFocus();
     return;
   }
@@ -470,7 +470,7 @@ void TfrmVenda::EntradaItem() {
 
 void TfrmVenda::PassoFinal() {
   grid->viewport()->update();
-  if (hab_touch && ManterTelaProd) {
+  if (Caixa.Ajustes().Touch && ManterTelaProd) {
     const int codigo = Ganchos.ProdutoConsulta ? Ganchos.ProdutoConsulta("") : 0;
     ManterTelaProd = codigo > 0;
     if (ManterTelaProd) {
@@ -496,7 +496,7 @@ void TfrmVenda::ed_total_itemKeyPress() {
   if (unitario <= 0 || ed_qtde->Value() <= 0 || digitado <= 0)
     return RecusaItem("TOTAL NÃO PODE SER ZERADO OU NEGATIVO!");
   ed_barra->clear();
-  if (bMuda_total) {
+  if (Caixa.Ajustes().MudaTotal) {
     // The quantity that gives the typed total at this price; the steps of
     // 0.001 end at the first one that reaches or passes it.
     double qtde = RoundABNT(digitado.ToDouble() / unitario.ToDouble(), 3);
@@ -521,16 +521,16 @@ void TfrmVenda::ed_total_itemKeyPress() {
   ItemDigitado.Desconto = 0;
   ItemDigitado.Acrescimo = 0;
   // Set against the product's price to the cent, as the cashier sees both.
-  if (bMuda_unitario && unitario.Rounded(2) != ItemDigitado.Preco.Rounded(2)) {
+  if (Caixa.Ajustes().MudaUnitario && unitario.Rounded(2) != ItemDigitado.Preco.Rounded(2)) {
     const Currency preco = unitario;
     if (preco > ItemDigitado.Preco) {
       ItemDigitado.Acrescimo = preco - ItemDigitado.Preco;
     } else {
       ItemDigitado.Desconto = ItemDigitado.Preco - preco;
       // Only a discount past the maximum waits for the supervisor.
-      if (isenha_desconto == 1 && ItemDigitado.Desconto > 0 &&
-          (rDesconto_maximo <= 0 ||
-           DescontoAcimaDoMaximo(ItemDigitado.Desconto, ItemDigitado.Preco, rDesconto_maximo))) {
+      if (Caixa.Ajustes().SenhaDesconto == 1 && ItemDigitado.Desconto > 0 &&
+          (Caixa.Ajustes().DescontoMaximo <= 0 ||
+           DescontoAcimaDoMaximo(ItemDigitado.Desconto, ItemDigitado.Preco, Caixa.Ajustes().DescontoMaximo))) {
         if (!TfrmSenha_Supervisor::Autoriza(this)) return;
       }
     }
@@ -600,7 +600,7 @@ void TfrmVenda::timer_balancaTimer() {
   // The reading pumps messages: no tick runs inside another.
   timer_balanca->stop();
   try {
-    FPesagem = LePesagem(iBal_time, FPesagem);
+    FPesagem = LePesagem(Caixa.Ajustes().TempoBalanca, FPesagem);
   } catch (const std::exception&) {
     FPesagem.Peso = 0;
   }

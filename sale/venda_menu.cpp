@@ -72,7 +72,7 @@ void TfrmVenda::MontaNumeroCupom() {
 
 void TfrmVenda::CancelarCupom1Click() {
   img_foto_produto->hide();
-  if (bSenha_Cancel_Cupom) {
+  if (Caixa.Ajustes().SenhaCancelaCupom) {
     AbreSenha("Cancelar Cupom");
     return;
   }
@@ -105,7 +105,7 @@ void TfrmVenda::MenuFiscal2Click() {
 }
 
 void TfrmVenda::N4Click() {
-  if (ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante) {
+  if (Caixa.Ajustes().Parametros.ATIVA_N_FISCAL == Caixa.Ajustes().Fiscal) {
     TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda(), this);
     ShowModal(notas);
     // The manager sent the last NFC-e issued in contingency: the authority
@@ -181,10 +181,10 @@ void TfrmVenda::FecharCaixa1Click() {
   if (Venda.Aberta) return;
   SobOutraTela([this] {
     // The supervisor who authorises here authorises the whole closing.
-    if (bSenha_Fechamento) {
+    if (Caixa.Ajustes().SenhaFechamento) {
       if (!TfrmSenha_Supervisor::Autoriza(this)) return;
     }
-    MostraFechamento(true, bSenha_Fechamento);
+    MostraFechamento(true, Caixa.Ajustes().SenhaFechamento);
   });
 }
 
@@ -245,7 +245,7 @@ void TfrmVenda::rocarOperador1Click() {
     FocoCodigo();
     return;
   }
-  lb_operador->setText(QString::fromStdString(Utf32ToUtf8(Utf8ToUtf32(sNome_Operador).substr(0, 10))));
+  lb_operador->setText(QString::fromStdString(Utf32ToUtf8(Utf8ToUtf32(Caixa.Ajustes().NomeOperador).substr(0, 10))));
   MessageBox("Troca efetuada com sucesso!", "Aviso", TBotoesMensagem::bmOk, TIconeMensagem::imInformacao);
 }
 
@@ -263,9 +263,9 @@ int TfrmVenda::ImgTipoImpressora(int Tipo) {
   if (Tipo >= 0 && Tipo <= 2) {
     imgImpressora->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cores[Tipo]));
     imgImpressora->setToolTip(QString::fromUtf8(dicas[Tipo]));
-    TipoImpressora = static_cast<TImpressora>(Tipo);
+    Caixa.Ajustes().Impressora.Tipo = static_cast<TImpressora>(Tipo);
   }
-  return TipoImpressora;
+  return Caixa.Ajustes().Impressora.Tipo;
 }
 
 void TfrmVenda::trocaImpressaoClick() {
@@ -279,8 +279,8 @@ void TfrmVenda::trocaImpressaoClick() {
 }
 
 void TfrmVenda::MostraLogoMarca(bool Value) {
-  if (bHabLogoMarca) img_logo->setVisible(Value);
-  if (FileExists(sLogoMarca)) img_logo->setPixmap(QPixmap(QString::fromStdString(sLogoMarca)));
+  if (Caixa.Ajustes().LogoHabilitado) img_logo->setVisible(Value);
+  if (FileExists(Caixa.Ajustes().CaminhoLogo)) img_logo->setPixmap(QPixmap(QString::fromStdString(Caixa.Ajustes().CaminhoLogo)));
 }
 
 // ============================================================ the sale-number panel

@@ -167,9 +167,9 @@ bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
   }
   TConsumoCozinha ticket = linha;
   if (ticket.Produto.empty()) ticket.Produto = produto->Nome;
-  const std::string porta = produto->Cozinha ? PortaCozinha(Caixa.Ajustes()) : sPortaNaoFiscal;
+  const std::string porta = produto->Cozinha ? PortaCozinha(Caixa.Ajustes()) : Caixa.Ajustes().Impressora.Porta;
   try {
-    ImprimeConsumoMesa(ticket, porta, sTipoDanfe);
+    ImprimeConsumoMesa(ticket, porta, Caixa.Ajustes().TipoDanfe);
   } catch (const std::exception& e) {
     // Left unprinted for the next tick; the other lines go on.
     std::string& falha = FCozinha.FalhaImpressora[porta];

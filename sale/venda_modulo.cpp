@@ -133,7 +133,7 @@ private:
       Registra(item.Codigo, "Produto não encontrado : '%s'");
       for (const std::string& extra : item.ExtrasVendidos) Registra(extra, "EXTRA não encontrado : '%s'");
       if (item.Tamanho != "X")
-        ImprimeTicketCozinha(ModeloTicket("implavrencaBatido", sTipoDanfe),
+        ImprimeTicketCozinha(ModeloTicket("implavrencaBatido", V.Caixa.Ajustes().TipoDanfe),
                              {item.Classe, item.Tamanho, item.Frutas, item.Extras, numero, P.NomeTicket()},
                              numero + "-" + IntToStr(static_cast<int>(i) + 1), PortaCozinha(V.Caixa.Ajustes()));
     }
@@ -172,7 +172,7 @@ private:
     std::vector<std::pair<std::string, Currency>> formas;
     for (const TPagamentoModulo& p : P.Pagamentos)
       formas.push_back({pagamento.Regras.Formas.Nomes[p.Forma - 1], p.Valor});
-    nfce_ou_comprovante = P.Fiscal ? 1 : 0;
+    V.Caixa.Ajustes().Fiscal = P.Fiscal ? 1 : 0;
     // The payments include the delivery fee; the sale's total does not.
     pagamento.PagaCom(formas, V.Venda.TaxaEntrega);
     V.MostraPagamento();
@@ -211,12 +211,12 @@ private:
       std::string itens;
       for (const TItemPedidoModulo& item : P.Itens) itens += item.Classe + " " + item.Tamanho + "\r\n";
       TRelatorio Impressao;
-      Impressao.CarregarModelo(ModeloTicket("implavrencaSenha", sTipoDanfe));
+      Impressao.CarregarModelo(ModeloTicket("implavrencaSenha", V.Caixa.Ajustes().TipoDanfe));
       Impressao.SetVariavel("classebatido", TextoCitado(itens));
       Impressao.SetVariavel("numbatido", TextoCitado("Pedido: " + numero));
       Impressao.SetVariavel("nomecli", TextoCitado(P.NomeTicket()));
-      Impressao.SetVariavel("infcpl", TextoCitado(ParametrosCaixa.TEXTO_RODAPE + "\r\n"));
-      Imprime(Impressao, sPortaNaoFiscal, "Senha", numero, "Senha do pedido " + numero);
+      Impressao.SetVariavel("infcpl", TextoCitado(V.Caixa.Ajustes().Parametros.TEXTO_RODAPE + "\r\n"));
+      Imprime(Impressao, V.Caixa.Ajustes().Impressora.Porta, "Senha", numero, "Senha do pedido " + numero);
     } catch (const std::exception& e) {
       RegistraNoLog("Senha do pedido " + numero + " não impressa: " + e.what());
     }

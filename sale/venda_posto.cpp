@@ -50,14 +50,16 @@ void TfrmVenda::MontaPosto() {
 
 void TfrmVenda::IniciaPosto() {
   // The till's line of business: "3" a fuel station, "4" none of the panel.
-  if (sRamo_Tipo.empty()) sRamo_Tipo = ConfiguracaoLocal::Ler("Posto", "Ramo");
-  if (sRamo_Tipo == "4") {
+  if (Caixa.Ajustes().Ramo.empty()) Caixa.Ajustes().Ramo = ConfiguracaoLocal::Ler("Posto", "Ramo");
+  if (Caixa.Ajustes().Ramo == "4") {
     PN_POSTO->hide();
     FocoCodigo();
     return;
   }
-  if (sRamo_Tipo != "3" || !bHabilita_posto) return;
-  bCadastra_Placa = ParametrosCaixa.PERGUNTA_PLACA == 0;
+  if (Caixa.Ajustes().Ramo != "3" || !Caixa.Ajustes().Posto) return;
+  // The receipt's vehicle lines follow what the sale asked (see
+  // TAjustesVenda::CadastraPlaca).
+  Caixa.Ajustes().CadastraPlaca = bCadastra_Placa = Caixa.Ajustes().Parametros.PERGUNTA_PLACA == 0;
   PN_POSTO->show();
   PN_POSTO->raise();
   while (!PN_POSTO->Inicia()) {
@@ -74,11 +76,11 @@ void TfrmVenda::IniciaPosto() {
 void TfrmVenda::grid_abastecimentoEnter() { SetMenuAtivo(pop_principal); }
 
 void TfrmVenda::Abastecimento1Click() {
-  if (!bHabilita_posto) {
+  if (!Caixa.Ajustes().Posto) {
     MessageBox("Atendimento não permitido!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  bCadastra_Placa = true;
+  Caixa.Ajustes().CadastraPlaca = bCadastra_Placa = true;
   Menu_os->setEnabled(false);
   Menu_os->setVisible(false);
   PN_POSTO->move(27, 103);
@@ -116,7 +118,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   };
   // Only a fiscal printer has a serial number to check: on a till without
   // one (NFC-e, SAT, receipts) the check could never pass.
-  if (ParametrosCaixa.IMPRESSORA_TIPO == Fiscal && !verifica_ecf()) return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
+  if (Caixa.Ajustes().Parametros.IMPRESSORA_TIPO == Fiscal && !verifica_ecf()) return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
   if (a->Unitario <= 0 || a->Total <= 0) return recusa("ABASTECIMENTO SEM VALOR OU SEM PREÇO POR LITRO!");
   const std::optional<TItemAbastecimento> item =
       ItemDoAbastecimento(frmmodulo->Conexao_pdv, a->Registro, a->Combustivel, a->Total, a->Unitario);

@@ -180,7 +180,7 @@ void Tfrmvenda_troca::Imprime(const TVoucherTroca& voucher, const std::string& a
   try {
     const std::string pdf = ImprimeVoucherTroca(voucher);
     KDialog(aviso + "\r" +
-                (pdf.empty() ? "Impresso na impressora " + TRelDocumento::FilaDaPorta(sPortaNaoFiscal) + "."
+                (pdf.empty() ? "Impresso na impressora " + TRelDocumento::FilaDaPorta(frmmodulo->Ajustes.Impressora.Porta) + "."
                              : "Gravado em PDF:\r" + pdf),
             "Troca de Mercadoria", tdtInfo, false, 0);
   } catch (const std::exception& e) {
@@ -252,7 +252,7 @@ void TfrmVenda::troca_produtoClick() {
 }
 
 void TfrmVenda::TrocaDaVenda(const std::string& numero) {
-  const bool porNFCe = ParametrosCaixa.ATIVA_N_FISCAL == nfce_ou_comprovante;
+  const bool porNFCe = Caixa.Ajustes().Parametros.ATIVA_N_FISCAL == Caixa.Ajustes().Fiscal;
   const std::optional<TVendaTroca> venda = VendaParaTroca(frmmodulo->Conexao_pdv, numero, porNFCe);
   if (!venda) {
     MostraRecusa("CUPOM NÃO ENCONTRADO!");
@@ -336,8 +336,8 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   bool tomado = false;
   c.StartTransaction();
   try {
-    ReabreVouchers(c, codifica_cupom(Venda.Numero));
-    tomado = TomaVoucher(c, voucher->Ident, codifica_cupom(Venda.Numero), Venda.rTotal_Venda, icodigo_Usuario);
+    ReabreVouchers(c, codifica_cupom(Caixa.Ajustes().Serie, Venda.Numero));
+    tomado = TomaVoucher(c, voucher->Ident, codifica_cupom(Caixa.Ajustes().Serie, Venda.Numero), Venda.rTotal_Venda, Caixa.Ajustes().Operador);
     c.Commit();
   } catch (...) {
     if (c.InTransaction()) c.Rollback();

@@ -65,7 +65,7 @@ void LigaVenda() {
   };
   xBlockInput = BlockInput;
   Dialogos::DefinirAntesDeMostrar(DescartaAntesDeMostrar);
-  ECFImpressoraFiscal = [] { return TipoImpressora == Fiscal; };
+  ECFImpressoraFiscal = [] { return frmmodulo->Ajustes.Impressora.Tipo == Fiscal; };
   // The main window's toolbar screens.
   Ganchos.NotasConsumidor = [] {
     TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda(), frmPrincipal);

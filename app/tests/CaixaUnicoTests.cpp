@@ -146,7 +146,7 @@ protected:
 TEST_P(CaixaUnico, UmCaixaComONumeroDeOutroQueEstaAbertoNaoInicia) {
   TOutroCaixa outro(Base, 1);
   ambiente.Inicia();
-  ASSERT_EQ(iNumCaixa, 1);
+  ASSERT_EQ(frmmodulo->Ajustes.Caixa, 1);
   ConfereRecusa();
 }
 

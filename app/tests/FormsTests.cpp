@@ -54,8 +54,8 @@ protected:
     vendas = 0;
     Ganchos.MostrarVenda = [this] { ++vendas; };
     busuario_autenticado = false;
-    icodigo_Usuario = 0;
-    sNome_Operador.clear();
+    frmmodulo->Ajustes.Operador = 0;
+    frmmodulo->Ajustes.NomeOperador.clear();
   }
   void TearDown() override { Ganchos.MostrarVenda = nullptr; }
   void Inicia(std::map<std::string, Variant> parametros = {}) {
@@ -99,12 +99,12 @@ TEST_F(LoginTest, AWrongPasswordIsRefusedAndTheFormStaysTheRightOneLogsIn) {
   EXPECT_EQ(ambiente.Mensagens[0].Titulo, "Erro");
   EXPECT_EQ(ambiente.Mensagens[0].Icone, TIconeMensagem::imErro);
   EXPECT_TRUE(busuario_autenticado);
-  EXPECT_EQ(icodigo_Usuario, 7);
-  EXPECT_EQ(sNome_Operador, "MARIA SILVA");
+  EXPECT_EQ(frmmodulo->Ajustes.Operador, 7);
+  EXPECT_EQ(frmmodulo->Ajustes.NomeOperador, "MARIA SILVA");
   EXPECT_EQ(sFuncao_Senha, "001");
-  EXPECT_EQ(iQtdLinhasFinal, 5);
-  EXPECT_TRUE(bCaixa_aberto);
-  EXPECT_EQ(dData_Sistema, Date());
+  EXPECT_EQ(frmmodulo->Ajustes.Impressora.LinhasFinal, 5);
+  EXPECT_TRUE(frmmodulo->Ajustes.CaixaAberto);
+  EXPECT_EQ(frmmodulo->Ajustes.Data, Date());
   EXPECT_EQ(vendas, 1);
   EXPECT_EQ(ambiente.Formularios, std::vector<std::string>{"frmsenha"});
 }
@@ -113,11 +113,11 @@ TEST_F(LoginTest, TheUserIsFoundByCodeLoginNameOrNameWithEquality) {
   Inicia();
   Entradas({{"7", "1234"}});
   frmPrincipal->CarregaSistemaVenda();
-  EXPECT_EQ(icodigo_Usuario, 7);
+  EXPECT_EQ(frmmodulo->Ajustes.Operador, 7);
   Entradas({{"josé", "55"}});  // a supervisor logs in as operator with his name
   frmPrincipal->CarregaSistemaVenda();
-  EXPECT_EQ(icodigo_Usuario, 8);
-  EXPECT_EQ(sNome_Operador, "JOSÉ");
+  EXPECT_EQ(frmmodulo->Ajustes.Operador, 8);
+  EXPECT_EQ(frmmodulo->Ajustes.NomeOperador, "JOSÉ");
   // Patterns are not codes; an inactive user cannot log in.
   Entradas({{"%", "1234"}, {"MAR_A", "1234"}, {"PEDRO", "99"}}, true);
   frmPrincipal->CarregaSistemaVenda();
@@ -246,7 +246,7 @@ TEST_F(LoginTest, AClosedTillOffersToOpen) {
   EXPECT_EQ(ambiente.Mensagens[1].Icone, TIconeMensagem::imAviso);
   EXPECT_FALSE(bativa_venda);
   EXPECT_EQ(vendas, 0);
-  EXPECT_LT(std::abs(dData_Abertura_Caixa - ontem), OneSecond);
+  EXPECT_LT(std::abs(frmmodulo->Ajustes.AberturaCaixa - ontem), OneSecond);
 
   ambiente.Mensagens.clear();
   ambiente.Respostas = {TRespostaMensagem::rmSim};
@@ -254,9 +254,9 @@ TEST_F(LoginTest, AClosedTillOffersToOpen) {
   frmPrincipal->CarregaSistemaVenda();
   EXPECT_EQ(ambiente.Mensagens.size(), 1u);
   EXPECT_TRUE(bativa_venda);
-  EXPECT_FALSE(bCaixa_aberto);  // the sale screen starts with the till opening
+  EXPECT_FALSE(frmmodulo->Ajustes.CaixaAberto);  // the sale screen starts with the till opening
   EXPECT_EQ(vendas, 1);
-  EXPECT_GE(dData_Abertura, antes);
+  EXPECT_GE(frmmodulo->Ajustes.AberturaOperador, antes);
   EXPECT_GE(ambiente.Valor("select abertura from config").AsDateTime(), antes);
   EXPECT_GE(ambiente.Valor("select min(data_usuario) from adm").AsDateTime(), antes);
 }
@@ -294,7 +294,7 @@ TEST_F(LoginTest, TouchTillsPickTheUserFromTheListAndTypeOnTheKeypad) {
   frmPrincipal->CarregaSistemaVenda();
   EXPECT_EQ(nomes, (std::vector<std::string>{"MARIA SILVA", "JOSÉ", "PEDRO"}));  // inactive users too
   EXPECT_TRUE(busuario_autenticado);
-  EXPECT_EQ(icodigo_Usuario, 7);
+  EXPECT_EQ(frmmodulo->Ajustes.Operador, 7);
   EXPECT_EQ(ambiente.Formularios, std::vector<std::string>{"frmsenha_touch"});
 }
 
@@ -335,10 +335,10 @@ protected:
 };
 
 TEST_F(SupervisorTest, AnActiveSupervisorAuthorises) {
-  iCodSuper = 9;
+  frmmodulo->Ajustes.Supervisor = 9;
   EXPECT_TRUE(Autoriza("111"));
   EXPECT_EQ(supervisor, 1);
-  EXPECT_EQ(iCodSuper, 1);  // who authorised, not whoever did before
+  EXPECT_EQ(frmmodulo->Ajustes.Supervisor, 1);  // who authorised, not whoever did before
   EXPECT_TRUE(recusas.empty());
 }
 
@@ -479,7 +479,7 @@ TEST(Dialogo, AQuestionThatMustBeAnsweredIgnoresEscape) {
 
 TEST(Dialogo, WhileTheModuleDrivesTheSaleMessagesGoToTheLog) {
   TAmbiente ambiente;
-  bModuloExterno = true;
+  frmmodulo->Ajustes.ModuloExterno = true;
   Ganchos.VendaVisivel = [] { return true; };
   EXPECT_TRUE(KDialog("Falha X", "Erro", tdtErro, false, 0));
   EXPECT_FALSE(KDialog("Imprime?", "Pergunta", tdtPergunta, false, 0));
@@ -488,7 +488,7 @@ TEST(Dialogo, WhileTheModuleDrivesTheSaleMessagesGoToTheLog) {
   EXPECT_TRUE(KDialog("Grave", "Erro", tdtErro, true, 0));
   EXPECT_EQ(ambiente.Formularios, std::vector<std::string>{"frmDialog"});
   Ganchos.VendaVisivel = nullptr;
-  bModuloExterno = false;
+  frmmodulo->Ajustes.ModuloExterno = false;
   const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("] : KDIALOG: Título: Erro Texto: Falha X\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("KDIALOG: Pergunta respondida Não (módulo externo): Título: Pergunta Texto: Imprime?"),
@@ -531,7 +531,7 @@ TEST_F(PrincipalTest, AHundredPendingDocumentsShowInTheLabelOnly) {
   Contingencia(3, IncDay(Date(), 1));   // later dates do not count
   Contingencia(5, Date(), 0);           // authorised ones neither
   ambiente.Inicia();
-  nfce_ou_comprovante = 1;
+  frmmodulo->Ajustes.Fiscal = 1;
   EXPECT_TRUE(Avisos().empty());
   EXPECT_EQ(frmPrincipal->lblAlertaContingencia->text(), "Atenção! 100 notas estão em contingencia e sem enviar!");
   EXPECT_EQ(frmPrincipal->Panel1->text(), "Aplicativo Emissor de NFC-e ( Frente de Caixa)");
@@ -543,7 +543,7 @@ TEST_F(PrincipalTest, MoreThanAHundredAlsoShowTheHeldBackWarning) {
   ambiente.LinhaParametros({{"CAIXA_ALOGIN", 1}});
   Contingencia(101, IncDay(Date(), -3));
   ambiente.Inicia();
-  nfce_ou_comprovante = 0;
+  frmmodulo->Ajustes.Fiscal = 0;
   EXPECT_EQ(Avisos(), std::vector<std::string>{"Aviso: ATENÇÃO! 101 notas estão em contingencia e sem enviar!"});
   EXPECT_EQ(frmPrincipal->lblAlertaContingencia->text(), "Atenção! 101 notas estão em contingencia e sem enviar!");
   EXPECT_EQ(frmPrincipal->Panel1->text(), "Aplicativo Emissor de Comprovante ( Frente de Caixa)");

@@ -110,11 +110,11 @@ TEST(Textos, ZerosDigitsAndRecordKeys) {
   EXPECT_EQ(Zerar("", 2), "00");
   EXPECT_EQ(somenteNumero("12.345-6"), "123456");
   EXPECT_EQ(somenteNumero("abc"), "");
-  sECF_Serial = "CX007";
-  EXPECT_EQ(codifica_cupom("123"), "000000000000000CX007001000000000123");
-  EXPECT_EQ(codifica_item("123", 4), codifica_cupom("123") + "004");
-  EXPECT_EQ(codifica_forma("123", 12), codifica_cupom("123") + "012");
-  EXPECT_EQ(codifica_crediario("123", 1), codifica_cupom("123") + "001");
+  const std::string serie = "CX007";
+  EXPECT_EQ(codifica_cupom(serie, "123"), "000000000000000CX007001000000000123");
+  EXPECT_EQ(codifica_item(serie, "123", 4), codifica_cupom(serie, "123") + "004");
+  EXPECT_EQ(codifica_forma(serie, "123", 12), codifica_cupom(serie, "123") + "012");
+  EXPECT_EQ(codifica_crediario(serie, "123", 1), codifica_cupom(serie, "123") + "001");
 }
 
 TEST(Textos, ReceiptTextIsFilledAndCutInPrinterCharacters) {

@@ -552,11 +552,11 @@ TEST_F(TimerWebTest, ALockedFileIsWaitedForABoundedTime) {
 TEST_F(TimerWebTest, TheSeriesOfAnImportedIssuerIsTakenAtOnce) {
   ambiente.Executa("update parametros set nfce_serie = 1");
   frmmodulo->LerParametrosTelas();
-  ASSERT_EQ(ParametrosCaixa.NFCE_SERIE, 1);
+  ASSERT_EQ(frmmodulo->Ajustes.Parametros.NFCE_SERIE, 1);
   Grava(TArquivoWeb());
   frmPrincipal->tmrWebTimer();
   ASSERT_EQ(Conta("parametros where nfce_serie = 2"), 1);
-  EXPECT_EQ(ParametrosCaixa.NFCE_SERIE, 2);
+  EXPECT_EQ(frmmodulo->Ajustes.Parametros.NFCE_SERIE, 2);
   EXPECT_EQ(frmmodulo->NumeroNFCe(), 1501);
 }
 

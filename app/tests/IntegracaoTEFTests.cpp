@@ -21,6 +21,7 @@
 #include "app/Aplicacao.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/IntegracaoTEF.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/IniFiles.h"
@@ -407,15 +408,15 @@ TEST(IntegracaoTEFVias, WithNoQueueOfItsOwnEachCopyGoesWhereTheTillPrints) {
   TMemIniFile ini(caixa.Pasta + "cfg/cfg.ini");
   ini.WriteString("TEF", "Impressora", "");
   ini.UpdateFile();
-  const std::string porta = sPortaNaoFiscal;
-  sPortaNaoFiscal = caixa.Pasta + "impressora.txt";
+  const std::string porta = frmmodulo->Ajustes.Impressora.Porta;
+  frmmodulo->Ajustes.Impressora.Porta = caixa.Pasta + "impressora.txt";
   TIntegracaoTEF tef;
   TStringList via;
   via.Add("VIA DO CLIENTE");
   via.Add("VALOR: R$ 12,34");
   int retorno = -1;
   tef.VexoTEFD1.OnComandaECFImprimeVia(trGerencial, 1, via, retorno);
-  sPortaNaoFiscal = porta;
+  frmmodulo->Ajustes.Impressora.Porta = porta;
   EXPECT_EQ(retorno, 1);
   std::vector<std::string> pdfs;
   for (const auto& e : std::filesystem::directory_iterator(caixa.Pasta + "PDF"))

@@ -23,8 +23,8 @@ TEST(DataModule, AnEmptyDatabaseGetsOneTillRowOfOnes) {
   ambiente.Usuario(5, "MARIA", "1", "1", 0);
   ambiente.Executa("update adm set situacao = null, info4 = null");
   ambiente.Inicia();
-  EXPECT_EQ(iNumCaixa, 1);
-  EXPECT_EQ(sECF_Serial, "CX001");
+  EXPECT_EQ(frmmodulo->Ajustes.Caixa, 1);
+  EXPECT_EQ(frmmodulo->Ajustes.Serie, "CX001");
   EXPECT_EQ(frmmodulo->RetornaStringTabela("NFCE_ID_TOKEN", "PARAMETROS", 1, "COD_CAIXA"), "1");
   EXPECT_EQ(frmmodulo->RetornaIntegerTabela("HAB_TOUCH", "PARAMETROS", 1, "COD_CAIXA"), 1);
   EXPECT_EQ(ambiente.Valor("select count(*) from parametros").AsInteger(), 1);
@@ -50,7 +50,7 @@ TEST(DataModule, TheShopDefaultsForTablesKitchenAndStockApplyOnce) {
   ambiente.Inicia();
   ambiente.Encerra();
   EXPECT_EQ(ambiente.Valor("select exibe_estq_venda from parametros").AsInteger(), 0);
-  EXPECT_TRUE(bExibir_Estoque_Venda);
+  EXPECT_TRUE(frmmodulo->Ajustes.ExibirEstoque);
 }
 
 struct CasoAjuste {
@@ -66,51 +66,51 @@ TEST(DataModule, SettingsOfThisTillFollowTheirRules) {
         {"CAIXA_ALOGIN", 3}, {"DESC_ACRES", "DA"}, {"EMAIL_ENDREC", "a@b.c"}},
        2,
        [] {
-         EXPECT_EQ(sECF_Serial, "CX007");
-         EXPECT_EQ(TipoImpressora, SemImpressora);
-         EXPECT_EQ(GavetaImpressora, GavImpNaoFiscal);
-         EXPECT_EQ(iCasasDecimais, 3);
-         EXPECT_EQ(sTipoDanfe, "");
-         EXPECT_TRUE(bTEF);
-         EXPECT_FALSE(bTEF_TecBan);
-         EXPECT_TRUE(hab_touch);
-         EXPECT_TRUE(bBlockEstoqueNegativo);
-         EXPECT_TRUE(femail_bfechamentodecaixa);
+         EXPECT_EQ(frmmodulo->Ajustes.Serie, "CX007");
+         EXPECT_EQ(frmmodulo->Ajustes.Impressora.Tipo, SemImpressora);
+         EXPECT_EQ(frmmodulo->Ajustes.Gaveta, GavImpNaoFiscal);
+         EXPECT_EQ(frmmodulo->Ajustes.CasasDecimais, 3);
+         EXPECT_EQ(frmmodulo->Ajustes.TipoDanfe, "");
+         EXPECT_TRUE(frmmodulo->Ajustes.TEF);
+         EXPECT_FALSE(frmmodulo->Ajustes.TEFTecBan);
+         EXPECT_TRUE(frmmodulo->Ajustes.Touch);
+         EXPECT_TRUE(frmmodulo->Ajustes.BloqueiaEstoqueNegativo);
+         EXPECT_TRUE(frmmodulo->Ajustes.EmailFechamento);
          EXPECT_EQ(iForcaLogin, 3);
-         EXPECT_EQ(sDesc_Acres, "DA");
+         EXPECT_EQ(frmmodulo->Ajustes.DescontoAcrescimo, "DA");
          EXPECT_EQ(femail_strDest, "a@b.c");
        }},
       {{{"COD_CAIXA", 1234}, {"IMPRESSORA_TIPO", 1}, {"GAVETA_TIPO", 2}, {"CONFERE_CASA_DECIMAL", 0},
         {"TIPODANFENFCE", 2}, {"HAB_TEF", 1}, {"EMAIL_OP", "0"}},
        1,
        [] {
-         EXPECT_EQ(sECF_Serial, "CX1234");
-         EXPECT_EQ(TipoImpressora, NaoFiscal);
-         EXPECT_EQ(GavetaImpressora, SemGaveta);
-         EXPECT_EQ(iCasasDecimais, 2);
-         EXPECT_EQ(sTipoDanfe, " 48mm");
-         EXPECT_FALSE(bTEF);
-         EXPECT_FALSE(bTEF_TecBan);
-         EXPECT_FALSE(hab_touch);
-         EXPECT_FALSE(bBlockEstoqueNegativo);
-         EXPECT_FALSE(femail_bfechamentodecaixa);
+         EXPECT_EQ(frmmodulo->Ajustes.Serie, "CX1234");
+         EXPECT_EQ(frmmodulo->Ajustes.Impressora.Tipo, NaoFiscal);
+         EXPECT_EQ(frmmodulo->Ajustes.Gaveta, SemGaveta);
+         EXPECT_EQ(frmmodulo->Ajustes.CasasDecimais, 2);
+         EXPECT_EQ(frmmodulo->Ajustes.TipoDanfe, " 48mm");
+         EXPECT_FALSE(frmmodulo->Ajustes.TEF);
+         EXPECT_FALSE(frmmodulo->Ajustes.TEFTecBan);
+         EXPECT_FALSE(frmmodulo->Ajustes.Touch);
+         EXPECT_FALSE(frmmodulo->Ajustes.BloqueiaEstoqueNegativo);
+         EXPECT_FALSE(frmmodulo->Ajustes.EmailFechamento);
        }},
       {{{"HAB_TEF", 0}, {"TIPODANFENFCE", 4}, {"AUTORIZA_CAN_ITEM", 0}, {"MODULO_ATIVADO", 0}},
        1,
        [] {
-         EXPECT_TRUE(bTEF);
-         EXPECT_TRUE(bTEF_TecBan);
-         EXPECT_EQ(sTipoDanfe, "[Reduzida]");
-         EXPECT_TRUE(bSenha_Cancel_Item);
-         EXPECT_FALSE(bSenha_Cancel_Cupom);
-         EXPECT_TRUE(bModuloExterno);
+         EXPECT_TRUE(frmmodulo->Ajustes.TEF);
+         EXPECT_TRUE(frmmodulo->Ajustes.TEFTecBan);
+         EXPECT_EQ(frmmodulo->Ajustes.TipoDanfe, "[Reduzida]");
+         EXPECT_TRUE(frmmodulo->Ajustes.SenhaCancelaItem);
+         EXPECT_FALSE(frmmodulo->Ajustes.SenhaCancelaCupom);
+         EXPECT_TRUE(frmmodulo->Ajustes.ModuloExterno);
        }},
   };
   for (const CasoAjuste& caso : casos) {
     // Left as they were by some values: each case starts as a new process.
-    femail_bfechamentodecaixa = false;
-    TipoImpressora = SemImpressora;
-    GavetaImpressora = SemGaveta;
+    frmmodulo->Ajustes.EmailFechamento = false;
+    frmmodulo->Ajustes.Impressora.Tipo = SemImpressora;
+    frmmodulo->Ajustes.Gaveta = SemGaveta;
     TAmbiente ambiente;
     ambiente.LinhaParametros(caso.parametros);
     ambiente.Executa(
@@ -119,10 +119,10 @@ TEST(DataModule, SettingsOfThisTillFollowTheirRules) {
         {{"tecban", caso.usaTefTecban}, {"abertura", Variant::FromDateTime(EncodeDate(2024, 3, 1))}});
     ambiente.Inicia();
     caso.confere();
-    EXPECT_TRUE(bMuda_qtde);
-    EXPECT_FALSE(bMuda_total);
-    EXPECT_DOUBLE_EQ(rDesconto_maximo, 12.5);
-    EXPECT_EQ(sIndice_Sangria, "SA");
+    EXPECT_TRUE(frmmodulo->Ajustes.MudaQuantidade);
+    EXPECT_FALSE(frmmodulo->Ajustes.MudaTotal);
+    EXPECT_DOUBLE_EQ(frmmodulo->Ajustes.DescontoMaximo, 12.5);
+    EXPECT_EQ(frmmodulo->Ajustes.IndiceSangria, "SA");
   }
 }
 
@@ -134,7 +134,7 @@ TEST(DataModule, TheClosingEmailSettingIsReadOffAsWellAsOn) {
     TAmbiente ambiente;
     ambiente.LinhaParametros({{"EMAIL_OP", emailOp}});
     ambiente.Inicia();
-    EXPECT_EQ(femail_bfechamentodecaixa, esperado) << "EMAIL_OP \"" << emailOp << "\"";
+    EXPECT_EQ(frmmodulo->Ajustes.EmailFechamento, esperado) << "EMAIL_OP \"" << emailOp << "\"";
   }
 }
 
@@ -148,7 +148,7 @@ TEST(DataModule, TheScaleIsSetUpFromTheTillsSettings) {
     ambiente.LinhaParametros({{"BALANCA_MODELO", 3}, {"BALANCA_VELOCIDADE", 9600}, {"BALANCA_PORTA", "/dev/ttyS0"},
                               {"BALANCA_TIMEOUT", 2500}});
     ambiente.Inicia();
-    EXPECT_EQ(iBal_time, 2500);
+    EXPECT_EQ(frmmodulo->Ajustes.TempoBalanca, 2500);
   }
   // A failing scale leaves start-up going.
   Ganchos.ConfigurarBalanca = [](int, int, const std::string&) { throw Exception("porta ocupada"); };
@@ -156,7 +156,7 @@ TEST(DataModule, TheScaleIsSetUpFromTheTillsSettings) {
     TAmbiente ambiente;
     ambiente.LinhaParametros({{"CONFERE_CASA_DECIMAL", 0}});
     ambiente.Inicia();
-    EXPECT_EQ(iCasasDecimais, 2);
+    EXPECT_EQ(frmmodulo->Ajustes.CasasDecimais, 2);
     EXPECT_FALSE(Application::Terminated());
   }
   Ganchos.ConfigurarBalanca = nullptr;
@@ -188,7 +188,7 @@ TEST_F(FormasTest, FlagsHideNamesInTheOrderOfTheLists) {
     EXPECT_EQ(formas[i].id, i + 1);
     EXPECT_EQ(formas[i].forma_tipo, i);
   }
-  EXPECT_EQ(lFormas[tpCheque].Count(), 2);
+  EXPECT_EQ(frmmodulo->Ajustes.Formas[tpCheque].Count(), 2);
 }
 
 TEST_F(FormasTest, KindsAreRenumberedForTheSaleRecords) {
@@ -200,8 +200,8 @@ TEST_F(FormasTest, KindsAreRenumberedForTheSaleRecords) {
   Forma("5", "VALE", 5);
   Forma("6", "VALE", 6);
   ambiente.Inicia();
-  EXPECT_EQ(lFormas[tpConvenio].Count(), 1);
-  EXPECT_EQ(lFormas[tpValePresente].Count(), 1);
+  EXPECT_EQ(frmmodulo->Ajustes.Formas[tpConvenio].Count(), 1);
+  EXPECT_EQ(frmmodulo->Ajustes.Formas[tpValePresente].Count(), 1);
   EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CONVENIO"), 5);
   EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("PRESENTE"), 9);
   EXPECT_EQ(frmmodulo->tbeFormaparaIntTipo("CREDIARIO"), 4);
@@ -236,9 +236,9 @@ TEST(Consultas, OnlyAnActiveUserOfTheLevelReleases) {
   ambiente.Usuario(2, "RUI", "222", "4", 0);
   ambiente.Usuario(3, "LIA", "333", "1");
   ambiente.Inicia();
-  iCodSuper = 0;
+  frmmodulo->Ajustes.Supervisor = 0;
   EXPECT_TRUE(frmmodulo->GerenteLiberou("111", "4"));
-  EXPECT_EQ(iCodSuper, 1);
+  EXPECT_EQ(frmmodulo->Ajustes.Supervisor, 1);
   EXPECT_FALSE(frmmodulo->GerenteLiberou("222", "4"));
   EXPECT_FALSE(frmmodulo->GerenteLiberou("333", "4"));
   EXPECT_FALSE(frmmodulo->GerenteLiberou("' or '1' = '1", "4"));
@@ -278,7 +278,7 @@ TEST(Conexoes, AnUnreachableBackOfficeIsLoggedAndStartUpGoesOn) {
   EXPECT_FALSE(frmmodulo->Conexao_server.Connected());
   const std::string log = LeArquivoTexto(ambiente.Pasta + "logPDV.txt");
   EXPECT_NE(log.find("] : Não consegui conectar na base do servidor. "), std::string::npos) << log;
-  EXPECT_EQ(iCasasDecimais, 3);  // the settings after it were read
+  EXPECT_EQ(frmmodulo->Ajustes.CasasDecimais, 3);  // the settings after it were read
   EXPECT_FALSE(Application::Terminated());
 }
 
@@ -379,10 +379,10 @@ TEST(Conexoes, AFirebirdFileBackOfficeConnects) {
 TEST(Conexoes, FirebirdIsChosenByTheSecondArgumentInAnyCase) {
   TAmbiente ambiente(false, {"/nf", "-FireBird"});
   ambiente.Inicia();
-  EXPECT_TRUE(usa_firebird);
+  EXPECT_TRUE(frmmodulo->Ajustes.Firebird);
   EXPECT_EQ(frmmodulo->Conexao_pdv.Dialect(), TSqlDialect::sdFirebird);
   EXPECT_TRUE(FileExists(ambiente.Pasta + "BD/DATPDV.FDB"));
-  EXPECT_EQ(iNumCaixa, 1);
+  EXPECT_EQ(frmmodulo->Ajustes.Caixa, 1);
 }
 
 // The back office's and the fuel database's time-outs come from their

@@ -146,10 +146,10 @@ TEST_P(PreparacaoTest, ANewTillIsPreparedWholeAndItsOperatorLogsIn) {
   Ganchos.MostrarVenda = nullptr;
   EXPECT_TRUE(busuario_autenticado);
   EXPECT_EQ(vendas, 1);
-  EXPECT_EQ(sNome_Operador, "ANA");
+  EXPECT_EQ(frmmodulo->Ajustes.NomeOperador, "ANA");
   ASSERT_EQ(ambiente.Mensagens.size(), 1u);
   EXPECT_EQ(ambiente.Mensagens[0].Texto, "C A I X A   F E C H A D O!\rDeseja realizar a sua abertura?");
-  EXPECT_FALSE(bCaixa_aberto);  // the sale screen starts with the till opening
+  EXPECT_FALSE(frmmodulo->Ajustes.CaixaAberto);  // the sale screen starts with the till opening
   {
     auto conexao = AbreBanco(firebird);
     EXPECT_GT(Conta(*conexao, "select count(*) from config where codigo = 1 and abertura is not null"), 0);
@@ -220,7 +220,7 @@ TEST_P(PreparacaoTest, AnOperatorIsAddedOnEitherDatabase) {
   }
   ambiente.Inicia(false);
   EXPECT_TRUE(Executa_Login("JOÃO", "7", "001"));
-  EXPECT_EQ(icodigo_Usuario, 2);
+  EXPECT_EQ(frmmodulo->Ajustes.Operador, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bancos, PreparacaoTest, ::testing::Values(false, true),

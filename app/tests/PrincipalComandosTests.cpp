@@ -24,6 +24,7 @@
 #include "Ambiente.h"
 #include "EsperaNaTela.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
 #include "app/UUpdater.h"
@@ -103,7 +104,7 @@ protected:
     Ganchos.BaixaEstoque = nullptr;
     Ganchos.MostrarVenda = nullptr;
     Ganchos.VendaVisivel = nullptr;
-    bModuloExterno = false;
+    frmmodulo->Ajustes.ModuloExterno = false;
     ambiente.Encerra();
   }
   // The supervisor's password typed into TfrmSenha_Supervisor; the other
@@ -284,7 +285,7 @@ TEST_F(CompanheiroTest, TheOrderModulesProgramEndsWhenTheSaleScreenHides) {
   ASSERT_EQ(RunProgram(outro, {}, false), 0);
   ASSERT_EQ(RunProgram(vigia, {"quorsys_module"}, false), 0);
   ASSERT_EQ(RunProgram(modulo, {}, false), 0);
-  bModuloExterno = true;
+  frmmodulo->Ajustes.ModuloExterno = true;
   // Before any sale screen the module's program is left alone.
   ASSERT_EQ(FalhaDosTiquesDoModulo(2), "");
   ASSERT_TRUE(ProcessRunning("quorsys_module"));
@@ -316,7 +317,7 @@ TEST_F(CompanheiroTest, TheOrderModulesProgramEndsWhenTheSaleScreenHides) {
   EXPECT_TRUE(ProcessRunning("qs_outro_prog"));
 
   // With the module inactive a running program is left alone.
-  bModuloExterno = false;
+  frmmodulo->Ajustes.ModuloExterno = false;
   ASSERT_EQ(RunProgram(modulo, {}, false), 0);
   EXPECT_EQ(FalhaDosTiquesDoModulo(2), "");
   EXPECT_TRUE(ProcessRunning("quorsys_module"));

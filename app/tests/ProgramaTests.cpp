@@ -21,6 +21,7 @@
 #include "app/Aplicacao.h"
 #include "app/ConfiguracaoLocal.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/JanelaFrente.h"
 #include "app/UDialog.h"
 #include "app/QuorSys.h"
@@ -71,7 +72,7 @@ protected:
       if (!dynamic_cast<Tfrmsenha*>(&form)) return;
       titulo = frmPrincipal->windowTitle().toStdString();
       painel = frmPrincipal->Panel1->text().toStdString();
-      modo = nfce_ou_comprovante;
+      modo = frmmodulo->Ajustes.Fiscal;
       fiscalTravado = JanelaAberta(TITULO_NFCE);
       Application::Terminate();
     };

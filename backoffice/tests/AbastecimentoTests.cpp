@@ -76,7 +76,7 @@ protected:
     caixa = std::make_unique<TCaixa>();
     caixa->Ambiente.Executa("update SEQUENCIA set AFERICAO = 7");
     caixa->Inicia(Now());
-    sECF_Serial = "CX001";
+    frmmodulo->Ajustes.Serie = "CX001";
     Produto("000010", "GASOLINA COMUM");
     Produto("000011", "DIESEL S10");
     frmmodulo->ParametrosPosto = Parametros();
@@ -336,7 +336,7 @@ TEST_F(Abastecimentos, CalibrationsOfTheSelectedRowTakeConsecutiveCodes) {
   ASSERT_EQ(q.RecordCount(), 2);
   EXPECT_EQ(q.FieldByName("CODIGO").AsString(), "CX001AFE7");
   EXPECT_EQ(q.FieldByName("ECF").AsString(), "CX001");
-  EXPECT_TRUE(SameDate(q.FieldByName("DATA").AsDateTime(), dData_Sistema));
+  EXPECT_TRUE(SameDate(q.FieldByName("DATA").AsDateTime(), frmmodulo->Ajustes.Data));
   EXPECT_EQ(q.FieldByName("INDICE").AsString(), "50");
   EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "AFERICAO");
   EXPECT_EQ(q.FieldByName("COO").AsString(), "");
@@ -544,7 +544,7 @@ TEST_F(Abastecimentos, ACancelledSaleGivesItsDispensingsBack) {
                                 {{10, 8.635, 50}, {11, 1, 20}}});
   caixa->Ambiente.Executa("update CUPOM_ITEM set NUMABAST = 101 where CODIGO = 'V1I1'");
   caixa->Ambiente.Executa("update CUPOM_ITEM set NUMABAST = 102 where CODIGO = 'V2I1'");
-  bHabilita_posto = true;
+  frmmodulo->Ajustes.Posto = true;
   EXPECT_TRUE(
       MostraComprovanteCancelado(CancelaComprovante(frmmodulo->CaixaDaVenda(), {"V1", "000001", "", "", false}, 9)));
   EXPECT_EQ(Ex(101), 0);
@@ -557,7 +557,7 @@ TEST_F(Abastecimentos, ACancelledSaleGivesItsDispensingsBack) {
   EXPECT_EQ(segunda.AvisoPosto,
             "A venda foi cancelada, mas a base do posto não respondeu: os abastecimentos 102 continuam cobrados.");
   EXPECT_TRUE(MostraComprovanteCancelado(segunda));
-  bHabilita_posto = false;
+  frmmodulo->Ajustes.Posto = false;
   EXPECT_EQ(caixa->Valor("select CANCELADO from CUPOM where CODIGO = 'V2'").AsInteger(), 1);
   EXPECT_EQ(Ex(102), 1);
   EXPECT_NE(std::find(caixa->KDialogs.begin(), caixa->KDialogs.end(),

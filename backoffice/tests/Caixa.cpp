@@ -12,6 +12,7 @@
 
 #include "app/Aplicacao.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/UDialog.h"
 #include "app/senha_supervisor.h"
 #include "backoffice/GanchosCaixa.h"
@@ -116,11 +117,11 @@ TCaixa::~TCaixa() {
 
 void TCaixa::Inicia(TDateTime abertura) {
   Ambiente.Inicia();
-  icodigo_Usuario = OPERADOR;
-  sNome_Operador = NomeOperador;
-  dData_Sistema = Date();
-  dData_Abertura = abertura;
-  dData_Abertura_Caixa = abertura;
-  bCaixa_aberto = false;
-  sPortaNaoFiscal.clear();
+  frmmodulo->Ajustes.Operador = OPERADOR;
+  frmmodulo->Ajustes.NomeOperador = NomeOperador;
+  frmmodulo->Ajustes.Data = Date();
+  frmmodulo->Ajustes.AberturaOperador = abertura;
+  frmmodulo->Ajustes.AberturaCaixa = abertura;
+  frmmodulo->Ajustes.CaixaAberto = false;
+  frmmodulo->Ajustes.Impressora.Porta.clear();
 }

@@ -81,7 +81,7 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
   const TDateTime abertura = ontem + EncodeTime(20, 0, 0, 0);
   Retaguarda(caixa, hoje);
   caixa.Inicia(abertura);
-  sPortaNaoFiscal = "Bobina";
+  frmmodulo->Ajustes.Impressora.Porta = "Bobina";
   int principal = 0;
   std::vector<std::string> emails;
   GanchosCaixa.IniciarPrincipal = [&] { ++principal; };
@@ -104,7 +104,7 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
     s.bt_ok->click();
   };
   EXPECT_TRUE(TfrmCaixa_Abertura::Executar());
-  EXPECT_TRUE(bCaixa_aberto);
+  EXPECT_TRUE(frmmodulo->Ajustes.CaixaAberto);
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
   EXPECT_EQ(caixa.Valor("select CAIXA_COO_INICIAL from CONFIG").AsString(), "00124");
   // The period's first number is the first sale's: the opening takes none.
@@ -181,7 +181,7 @@ TEST(CenarioCaixa, ADayOfTheTillFromOpeningToClosing) {
   TfrmCaixa_Fechamento::Executar(true);
 
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
-  EXPECT_FALSE(bCaixa_aberto);
+  EXPECT_FALSE(frmmodulo->Ajustes.CaixaAberto);
   EXPECT_EQ(caixa.Valor("select FECHAMENTO from SEQUENCIA").AsInteger(), 6);
   TQuery q(&caixa.Banco(), "select * from FECHAMENTOS");
   q.Open();

@@ -60,7 +60,7 @@ protected:
              {"000012", "ANA PAULA"}, {"000013", "ANA MARIA"}, {"000014", "CARLOS ANDRÉ"}})
       a.Executa("insert into VENDEDORES (CODIGO, NOME) values (:c, :n)", {{"c", codigo}, {"n", nome}});
     caixa.Inicia(Now());
-    dData_Sistema = Date();
+    frmmodulo->Ajustes.Data = Date();
   }
   void Cliente(int codigo, const std::string& nome, const std::string& cpf, const std::string& cidade,
                const std::string& telefone) {
@@ -108,7 +108,7 @@ TEST_F(Consultas, TheProductSearchFindsByCodeBarcodeReferenceAndName) {
 }
 
 TEST_F(Consultas, NothingFoundIsShownForAMoment) {
-  iColunaCOnsultaProdutos = 2;
+  frmmodulo->Ajustes.ColunaConsultaProdutos = 2;
   caixa.Formularios["frmProduto_consulta"] = [&](QDialog& d) {
     auto& f = static_cast<TfrmProduto_consulta&>(d);
     EXPECT_EQ(f.grid->rowCount(), 1);  // the preset text was searched at once
@@ -122,7 +122,7 @@ TEST_F(Consultas, NothingFoundIsShownForAMoment) {
     EXPECT_TRUE(f.ed_pesquisa->text().isEmpty());
   };
   EXPECT_EQ(TfrmProduto_consulta::Executar("biscoito"), 0);
-  iColunaCOnsultaProdutos = 0;
+  frmmodulo->Ajustes.ColunaConsultaProdutos = 0;
 }
 
 // A search that finds many products lists the first of them by name and
@@ -177,7 +177,7 @@ TEST_F(Consultas, AManyProductSearchListsThemAPageAtATime) {
 }
 
 TEST_F(Consultas, TouchViewListsAGroupsProductsInactiveToo) {
-  hab_touch = true;
+  frmmodulo->Ajustes.Touch = true;
   caixa.Formularios["frmProduto_consulta"] = [&](QDialog& d) {
     auto& f = static_cast<TfrmProduto_consulta&>(d);
     ASSERT_EQ(f.lvGrupos->count(), 1);
@@ -188,7 +188,7 @@ TEST_F(Consultas, TouchViewListsAGroupsProductsInactiveToo) {
     emit f.lvProdutos->itemClicked(f.lvProdutos->item(0));
   };
   EXPECT_EQ(TfrmProduto_consulta::Executar(), 124);
-  hab_touch = false;
+  frmmodulo->Ajustes.Touch = false;
 }
 
 TEST_F(Consultas, PriceTableChooser) {

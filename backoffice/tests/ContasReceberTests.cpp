@@ -158,16 +158,16 @@ public:
             " BRASIL', '0001', 'LOJA')");
     Executa("insert into c000041 (codigo, conta, banco, agencia, titular) values ('000002', '99887-1', 'CAIXA',"
             " '0002', 'LOJA')");
-    sTotalizador_Recebimento = "RC";
-    sNome_Totalizador_Recebimento = "RECEBIMENTO";
+    frmmodulo->Ajustes.TotalizadorRecebimento = "RC";
+    frmmodulo->Ajustes.NomeTotalizadorRecebimento = "RECEBIMENTO";
   }
 
   // The printer's globals go back to how the other tests expect them.
   void TearDown() override {
-    TipoImpressora = SemImpressora;
+    frmmodulo->Ajustes.Impressora.Tipo = SemImpressora;
     sGNF.clear();
-    sTotalizador_Recebimento.clear();
-    sNome_Totalizador_Recebimento.clear();
+    frmmodulo->Ajustes.TotalizadorRecebimento.clear();
+    frmmodulo->Ajustes.NomeTotalizadorRecebimento.clear();
   }
 
   void Executa(const std::string& sql, const std::map<std::string, Variant>& parametros = {}) {
@@ -634,8 +634,8 @@ TEST_F(ContasReceber, APaymentExactToTheCentLeavesNoDifference) {
 TEST_F(ContasReceber, TheTillBooksWhatCameInByItsMeans) {
   Config({0, true, 0.50, 0});  // four days late at 0,50 a day: 102,00 due
   const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
-  sPortaNaoFiscal = impressora;
-  TipoImpressora = NaoFiscal;
+  frmmodulo->Ajustes.Impressora.Porta = impressora;
+  frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
   GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
     return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
   };
@@ -777,7 +777,7 @@ TEST_F(ContasReceber, ABackOfficeWithoutACounterIsToldBeforeAnythingIsAsked) {
 TEST_F(ContasReceber, AReceiptIsLabelledWhenTheTillNamesNoTotaliser) {
   Config({0, false, 0.33, 2});
   Parcela({"0000510/01", -5, 128});
-  sNome_Totalizador_Recebimento.clear();
+  frmmodulo->Ajustes.NomeTotalizadorRecebimento.clear();
   auto tela = Navegador();
   tela->Seleciona(0);
   Paga(*caixa, {{128, 0, 0, 0, 0}, 0, false});
@@ -1267,8 +1267,8 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   Config({0, true, 0.50, 0});
   Parcela({"0000190/01", 4, 100, 0, -1, "DUPL 190/1"});
   const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
-  sPortaNaoFiscal = impressora;
-  TipoImpressora = NaoFiscal;
+  frmmodulo->Ajustes.Impressora.Porta = impressora;
+  frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
   GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
     return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
   };
@@ -1310,7 +1310,7 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   ASSERT_EQ(q.RecordCount(), 2);
   const std::string codigo = q.FieldByName("CODIGO").AsString();
   const int64_t n = StrToInt64(numero) + 1;
-  EXPECT_EQ(codigo, sECF_Serial + "REC" + IntToStr(n));
+  EXPECT_EQ(codigo, frmmodulo->Ajustes.Serie + "REC" + IntToStr(n));
   EXPECT_EQ(q.FieldByName("DENOMINACAO").AsString(), "CN");
   EXPECT_EQ(q.FieldByName("ECF").AsString(), "NAO FISCAL");
   EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RC");
@@ -1397,8 +1397,8 @@ TEST_F(ContasReceber, AReceiptTheQueueRefusesRaises) {
   // The printer of a till that starts (its worker meets this server).
   delete Imp;
   Imp = nullptr;
-  sPortaNaoFiscal = "Recibos";
-  TipoImpressora = NaoFiscal;
+  frmmodulo->Ajustes.Impressora.Porta = "Recibos";
+  frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
   GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
     return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
   };
@@ -1442,8 +1442,8 @@ TEST_F(ContasReceber, AReportThatCannotBePrintedStillBooksTheReceipt) {
 
 TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
   const std::string impressora = caixa->Ambiente.Pasta + "impressora.txt";
-  sPortaNaoFiscal = impressora;
-  TipoImpressora = NaoFiscal;
+  frmmodulo->Ajustes.Impressora.Porta = impressora;
+  frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
   GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
     return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
   };

@@ -9,6 +9,7 @@
 #include "app/ConfiguracaoLocal.h"
 #include "app/DatabaseManager.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "backoffice/fechamento_calculo.h"
 #include "sale/meios_pagamento.h"
 
@@ -340,7 +341,7 @@ TEST(FechamentoTroco, TheChangeOfAVoucherComesOffTheCash) {
   const TDateTime hoje = Date();
   GravaVenda(caixa.Banco(), {"V1", hoje, EncodeTime(9, 0, 0, 0), 1, 1, 0, 0, 30, 0, 0, {{"DINHEIRO", 0, 30}}, {}});
   GravaVenda(caixa.Banco(), {"V2", hoje, EncodeTime(10, 0, 0, 0), 1, 1, 0, 10, 40, 0, 0, {{"TROCA", 10, 50}}, {}});
-  caixa.Ambiente.Executa("update CUPOM set ECF = :ecf", {{"ecf", sECF_Serial}});
+  caixa.Ambiente.Executa("update CUPOM set ECF = :ecf", {{"ecf", frmmodulo->Ajustes.Serie}});
   TCalculoFechamento c(caixa.Banco());
   c.dtinicio = hoje;
   c.dtfim = hoje + 1 + EncodeTime(23, 59, 59, 0);
@@ -351,7 +352,7 @@ TEST(FechamentoTroco, TheChangeOfAVoucherComesOffTheCash) {
     EXPECT_NE(std::find(grade.begin(), grade.end(), linha), grade.end()) << linha;
   EXPECT_DOUBLE_EQ(c.Total(tpDinheiro).ToDouble(), 20);
   EXPECT_DOUBLE_EQ(c.Total(tpOutros).ToDouble(), 50);
-  EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(TfrmMeios_Pagamento::Totais(caixa.Banco(), sECF_Serial, hoje, hoje)), Currency(20));
+  EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(TfrmMeios_Pagamento::Totais(caixa.Banco(), frmmodulo->Ajustes.Serie, hoje, hoje)), Currency(20));
   // The payment forms' page too: its rows add up to the sales.
   std::vector<std::string> formas;
   for (const TLinhaGrade& l : c.grid_forma) formas.push_back(l.Descricao + "|" + ValorFechamento(l.Valor));

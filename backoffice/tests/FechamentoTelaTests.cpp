@@ -40,7 +40,7 @@ protected:
   // A till opened yesterday at 20:00 with one cash sale of today.
   void Prepara(TCaixa& caixa) {
     caixa.Inicia(Date() - 1 + EncodeTime(20, 0, 0, 0));
-    sPortaNaoFiscal = "Bobina";
+    frmmodulo->Ajustes.Impressora.Porta = "Bobina";
     caixa.Ambiente.Executa("update CONFIG set CAIXA_SITUACAO = 'ABERTO'");
     GravaVenda(caixa.Banco(), {"V1", Date(), EncodeTime(10, 0, 0, 0), 1, 1, 0, 0, 80, 0, 0, {{"DINHEIRO", 0, 80}}, {}});
     GanchosCaixa.FecharVenda = [this] { ++vendaFechada; };
@@ -60,10 +60,10 @@ protected:
 TEST_F(FechamentoTela, AnOperatorClosingTouchesOnlyTheOperator) {
   TCaixa caixa;
   Prepara(caixa);
-  bCaixa_aberto = true;
+  frmmodulo->Ajustes.CaixaAberto = true;
   const TDateTime antes = Now();
   Fecha(caixa, false);
-  EXPECT_FALSE(bCaixa_aberto);
+  EXPECT_FALSE(frmmodulo->Ajustes.CaixaAberto);
   EXPECT_GE(caixa.Valor("select DATA_USUARIO from ADM where CODIGO = 1").AsDateTime(), antes - 1.0 / 86400);
   EXPECT_TRUE(caixa.Valor("select DATA_USUARIO from ADM where CODIGO = 9").IsNull());
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
@@ -167,7 +167,7 @@ TEST_F(FechamentoTela, TheClosingsEmailIsToldAsItWent) {
 TEST_F(FechamentoTela, ARecordThatCannotBeWrittenLeavesTheTillOpen) {
   TCaixa caixa;
   Prepara(caixa);
-  bCaixa_aberto = true;
+  frmmodulo->Ajustes.CaixaAberto = true;
   caixa.Ambiente.Executa("insert into FECHAMENTOS (CODIGO, DATA, EX, WEB_EX) values (5, '2020-01-01 00:00:00', 0, 0)");
   bool aberta = false;
   caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
@@ -176,7 +176,7 @@ TEST_F(FechamentoTela, ARecordThatCannotBeWrittenLeavesTheTillOpen) {
   };
   TfrmCaixa_Fechamento::Executar(true);
   EXPECT_TRUE(aberta);
-  EXPECT_TRUE(bCaixa_aberto);
+  EXPECT_TRUE(frmmodulo->Ajustes.CaixaAberto);
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
   EXPECT_EQ(caixa.Valor("select FECHAMENTO from SEQUENCIA").AsInteger(), 5);
   ASSERT_EQ(caixa.KDialogs.size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(FechamentoTela, ARecordThatCannotBeWrittenLeavesTheTillOpen) {
 TEST_F(FechamentoTela, AClosingReportThatDoesNotPrintLeavesTheTillOpen) {
   TCaixa caixa({{"IMP_FECHAMENTO", 0}});
   Prepara(caixa);
-  sPortaNaoFiscal = "NaoExiste";
+  frmmodulo->Ajustes.Impressora.Porta = "NaoExiste";
   bool aberta = false;
   caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
     QTest::keyClick(&f, Qt::Key_F2);
@@ -217,7 +217,7 @@ TEST_F(FechamentoTela, ReportCopiesAndTheXReading) {
   const fake::CupsServer::Job fechamento = cups->WaitForJob("Bobina");
   EXPECT_EQ(fechamento.Title, "Fechamento de Caixa");
   EXPECT_EQ(fechamento.Copies, 2);
-  EXPECT_EQ(iFechamentoVias, 2);
+  EXPECT_EQ(frmmodulo->Ajustes.ViasFechamento, 2);
   // No e-mail asked for: no PDF.
   EXPECT_FALSE(FileExists(caixa.Ambiente.Pasta + "Attach.pdf"));
 }

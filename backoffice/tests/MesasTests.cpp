@@ -216,7 +216,7 @@ public:
   }
 
   void TearDown() override {
-    TipoImpressora = SemImpressora;
+    frmmodulo->Ajustes.Impressora.Tipo = SemImpressora;
     GanchosCaixa = {};
     sGNF.clear();
     sGRG.clear();
@@ -292,8 +292,8 @@ public:
   // The receipt printer: a file, printed by the sale's own routines.
   std::string Impressora() {
     const std::string arquivo = caixa->Ambiente.Pasta + "impressora.txt";
-    sPortaNaoFiscal = arquivo;
-    TipoImpressora = NaoFiscal;
+    frmmodulo->Ajustes.Impressora.Porta = arquivo;
+    frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
     GanchosCaixa.Imp_Abre_Gerencial = [](const std::string& porta, const std::string& titulo) {
       return Imp_Abre_Gerencial({NaoFiscal, porta}, titulo);
     };
@@ -595,7 +595,7 @@ TEST_F(Mesas, APrinterThatFailsIsAskedAboutAndTheGroupPrintedAgain) {
 
 TEST_F(Mesas, APrinterThatCannotOpenTheReportIsAskedAboutUntilGivenUp) {
   Impressora();
-  sPortaNaoFiscal = caixa->Ambiente.Pasta + "sem/pasta/impressora.txt";
+  frmmodulo->Ajustes.Impressora.Porta = caixa->Ambiente.Pasta + "sem/pasta/impressora.txt";
   const std::string antes = Retaguarda();
   auto tela = Lista();
   caixa->Ambiente.Respostas = {R::rmSim, R::rmNao};

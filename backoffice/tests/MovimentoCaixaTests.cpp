@@ -11,6 +11,7 @@
 #include "Caixa.h"
 #include "app/Aplicacao.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "backoffice/caixa_abertura.h"
 #include "backoffice/sangria.h"
 #include "backoffice/suprimento.h"
@@ -68,7 +69,7 @@ TEST_F(MovimentoCaixa, ATillWhoseCounterCannotBeReadStaysClosed) {
   caixa.Ambiente.Executa("alter table SEQUENCIA rename to SEQUENCIA_VELHA");
   caixa.Formularios["frmCaixa_Abertura"] = [](QDialog& f) { static_cast<TfrmCaixa_Abertura&>(f).bt_ok->click(); };
   EXPECT_FALSE(TfrmCaixa_Abertura::Executar());
-  EXPECT_FALSE(bCaixa_aberto);
+  EXPECT_FALSE(frmmodulo->Ajustes.CaixaAberto);
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "FECHADO");
   ASSERT_FALSE(caixa.KDialogs.empty());
   EXPECT_EQ(caixa.KDialogs[0].rfind("Não foi possível ler o contador de documentos.", 0), 0u) << caixa.KDialogs[0];
@@ -100,7 +101,7 @@ TEST_F(MovimentoCaixa, WithdrawalRowCounterAndReceipts) {
   TCaixa caixa({{"COD_CAIXA", 12}});
   caixa.Inicia(Now());
   sGNF = "000007";
-  iCodSuper = 9;
+  frmmodulo->Ajustes.Supervisor = 9;
   caixa.Formularios["frmSangria"] = Confirma(30, "TROCO PARA O CAIXA 2");
   TfrmSangria::Executar("00124");
   EXPECT_EQ(cups->JobsTaken("Bobina"), 1);
@@ -144,7 +145,7 @@ TEST_F(MovimentoCaixa, EnterGoesFromTheValueToTheReasonWhichConfirms) {
     SCOPED_TRACE(caso.forma);
     TCaixa caixa;
     caixa.Inicia(Now());
-    sPortaNaoFiscal = caixa.Ambiente.Pasta + "impressora.txt";
+    frmmodulo->Ajustes.Impressora.Porta = caixa.Ambiente.Pasta + "impressora.txt";
     bool naoConfirmouNoValor = false;
     caixa.Formularios[caso.forma] = [&](QDialog& f) {
       auto& m = static_cast<TfrmMovimentoCaixa&>(f);
@@ -268,7 +269,7 @@ TEST_F(MovimentoCaixa, ModuleCommandsTellWhetherTheyRecorded) {
 TEST_F(MovimentoCaixa, AReceiptThatDoesNotPrintIsAskedAgain) {
   TCaixa caixa;
   caixa.Inicia(Now());
-  sPortaNaoFiscal = "NaoExiste";
+  frmmodulo->Ajustes.Impressora.Porta = "NaoExiste";
   int perguntas = 0;
   caixa.Formularios["frmSangria"] = Confirma(30, "X");
   caixa.Ambiente.Formulario = [&, driver = caixa.Ambiente.Formulario](QDialog& f) {

@@ -203,11 +203,11 @@ TEST_P(OrdemServico, EachOpenOrderIsListedAndNumberedOnce) {
   q.Open();
   ASSERT_EQ(q.RecordCount(), 1);
   EXPECT_EQ(q.FieldByName("CODIGO").AsString(), "9000000016");
-  EXPECT_EQ(q.FieldByName("ECF").AsString(), sECF_Serial);
+  EXPECT_EQ(q.FieldByName("ECF").AsString(), frmmodulo->Ajustes.Serie);
   EXPECT_EQ(q.FieldByName("COO").AsString(), "");
   EXPECT_EQ(q.FieldByName("TITULO").AsString(), "OS");
   EXPECT_DOUBLE_EQ(q.FieldByName("VALOR").AsFloat(), 230.5);
-  EXPECT_DOUBLE_EQ(q.FieldByName("DATA").AsDateTime(), dData_Sistema);
+  EXPECT_DOUBLE_EQ(q.FieldByName("DATA").AsDateTime(), frmmodulo->Ajustes.Data);
   EXPECT_EQ(Local("select OS from SEQUENCIA").AsInteger(), 17);
 
   // Refreshed: the same numbers, nothing recorded again; a new order takes
@@ -655,7 +655,7 @@ TEST_P(ImpressaoDAV, TheDavIsPrintedAndRecorded) {
   TQuery q(&caixa->Banco(), "select * from NAO_FISCAL");
   q.Open();
   ASSERT_EQ(q.RecordCount(), 1);
-  EXPECT_EQ(q.FieldByName("CODIGO").AsString(), Zerar(sECF_Serial, 20) + "001" + "000000004321");
+  EXPECT_EQ(q.FieldByName("CODIGO").AsString(), Zerar(frmmodulo->Ajustes.Serie, 20) + "001" + "000000004321");
   EXPECT_EQ(q.FieldByName("INDICE").AsString(), "RG");
   EXPECT_EQ(q.FieldByName("DESCRICAO").AsString(), "RELATÓRIO GERENCIAL");
   EXPECT_EQ(q.FieldByName("DENOMINACAO").AsString(), "RG");

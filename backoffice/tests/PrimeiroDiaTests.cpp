@@ -19,6 +19,7 @@
 #include "Caixa.h"
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "backoffice/GanchosCaixa.h"
 #include "backoffice/caixa_abertura.h"
 #include "backoffice/UCaixa.h"
@@ -64,7 +65,7 @@ TEST(PrimeiroDia, WithAFilePortEveryPrintoutIsAPDFInTheTillFolder) {
   TCaixa caixa({{"HAB_2V_SANGRIA", 0}, {"IMP_FECHAMENTO", 0}, {"QTD_VIAS_FECHAMENTO", 1}});
   const std::string pasta = caixa.Ambiente.Pasta;
   caixa.Inicia(Date() + EncodeTime(0, 0, 1, 0));
-  sPortaNaoFiscal = pasta + "impressora.txt";
+  frmmodulo->Ajustes.Impressora.Porta = pasta + "impressora.txt";
   GanchosCaixa.IniciarPrincipal = [] {};
 
   // The opening with 100,00 of change fund.
@@ -129,7 +130,7 @@ TEST(PrimeiroDia, AClosingWithNoCopiesKeepsItsReportAsAPDF) {
   TCaixa caixa({{"IMP_FECHAMENTO", 0}, {"QTD_VIAS_FECHAMENTO", 0}});
   caixa.Inicia(Date() + EncodeTime(0, 0, 1, 0));
   caixa.Ambiente.Executa("update CONFIG set CAIXA_SITUACAO = 'ABERTO'");
-  sPortaNaoFiscal = "NaoExiste";  // never reached: nothing is printed
+  frmmodulo->Ajustes.Impressora.Porta = "NaoExiste";  // never reached: nothing is printed
   GanchosCaixa.IniciarPrincipal = [] {};
   caixa.Formularios["frmCaixa_Fechamento"] = [](QDialog& f) { QTest::keyClick(&f, Qt::Key_F2); };
   TfrmCaixa_Fechamento::Executar(true);
@@ -147,7 +148,7 @@ TEST(PrimeiroDia, TheClosingScreenIsWorkedFromTheKeyboard) {
   const std::string pasta = caixa.Ambiente.Pasta;
   caixa.Inicia(Date() + EncodeTime(0, 0, 1, 0));
   caixa.Ambiente.Executa("update CONFIG set CAIXA_SITUACAO = 'ABERTO'");
-  sPortaNaoFiscal = pasta + "impressora.txt";
+  frmmodulo->Ajustes.Impressora.Porta = pasta + "impressora.txt";
   GravaVenda(caixa.Banco(), {"V1", Date(), Time(), 1, 1, 0, 0, 80, 0, 0, {{"DINHEIRO", 0, 80}}, {}});
   QString depoisDoTab, legenda, menu;
   bool visivel = false;
@@ -182,7 +183,7 @@ TEST(PrimeiroDia, TheFiscalMenuPrintsTheXReading) {
   TCaixa caixa({{"QTD_VIAS_FECHAMENTO", 1}});
   const std::string pasta = caixa.Ambiente.Pasta;
   caixa.Inicia(Date() + EncodeTime(0, 0, 1, 0));
-  sPortaNaoFiscal = pasta + "impressora.txt";
+  frmmodulo->Ajustes.Impressora.Porta = pasta + "impressora.txt";
   GravaVenda(caixa.Banco(), {"V1", Date(), Time(), 1, 1, 0, 0, 80, 0, 0, {{"DINHEIRO", 0, 80}}, {}});
   QString aviso;
   caixa.Formularios["frmMenu_Fiscal"] = [&](QDialog& f) {

@@ -175,11 +175,11 @@ void TCaixa::Inicia() {
   CriarVenda(Pasta + "venda.ini");
   RegistraVendaTEF();
   FModulo = std::make_unique<Tfrmmodulo>();
-  sPortaNaoFiscal = frmmodulo->RetornaStringTabela("IMPRESSORA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-  sPortaGaveta = frmmodulo->RetornaStringTabela("GAVETA_PORTA", "PARAMETROS", iNumCaixa, "COD_CAIXA");
-  bCaixa_aberto = true;
-  dData_Sistema = Date();
-  dData_Abertura_Caixa = 0;
+  frmmodulo->Ajustes.Impressora.Porta = frmmodulo->RetornaStringTabela("IMPRESSORA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
+  frmmodulo->Ajustes.PortaGaveta = frmmodulo->RetornaStringTabela("GAVETA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
+  frmmodulo->Ajustes.CaixaAberto = true;
+  frmmodulo->Ajustes.Data = Date();
+  frmmodulo->Ajustes.AberturaCaixa = 0;
 }
 
 TfrmVenda& TCaixa::Venda() {

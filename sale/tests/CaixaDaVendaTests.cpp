@@ -1,14 +1,18 @@
 // The till the sale's model is handed: built for a test from a connection
 // and fiscal components of its own, with no data module; built by the data
-// module in the program, its settings those of the program's state at the
-// moment asked.
+// module in the program, its settings the data module's one object.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "Caixa.h"
 #include "CaixaDoModelo.h"
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "fiscal/nfe/VexoNFe.h"
+#include "platform/IniFiles.h"
 
 TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
   TCaixa caixa;
@@ -44,24 +48,131 @@ TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
   EXPECT_EQ(till.TipoDaForma("CHEQUE"), -1);
 }
 
+// Every field of the program's settings is what the data module's start
+// read from PARAMETROS, CONFIG, EMITENTE, FORMAS and cfg/cfg.ini (each set to
+// a value of its own here), or, for what the login, the sale screen and the
+// till's opening write later, its value before them; and every till the
+// data module builds reads that one object.
 TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
   TCaixa caixa;
+  const std::map<std::string, Variant> parametros = {
+      {"COD_CAIXA", 7},           {"IMPRESSORA_TIPO", 1},     {"GAVETA_TIPO", 1},           {"DANFE_COPIAS", 3},
+      {"IDENTIFICA_VENDEDOR", 4}, {"SOLICITA_ID_CUPOM", 5},   {"BLOCK_ESTQ_NEG", 0},        {"FECHAMENTO_AGRUPARVENDEDOR", 0},
+      {"EXIBE_ESTQ_VENDA", 0},    {"WEB", 0},                 {"DESC_ACRES", "DA"},         {"HAB_POSTO", 0},
+      {"IMP_FECHAMENTO", 0},      {"TIPODANFENFCE", 2},       {"HAB_TOUCH", 0},             {"BALANCA_MODELO", 1},
+      {"BALANCA_TIMEOUT", 9},     {"AUTORIZA_CAN_ITEM", 0},   {"AUTORIZA_CAN_CUPOM", 0},    {"AUTORIZA_DESC_ACRES", 0},
+      {"AUTORIZA_FECHAMENTO", 0}, {"CADASTRA_CRED", 0},       {"BALANCA_NDIGITOS", 6},      {"HAB_LOGO", 0},
+      {"CAMINHO_LOGO", "/logo/teste.png"}, {"MODULO_ATIVADO", 0}, {"CONFERE_CASA_DECIMAL", 1}, {"HAB_TEF", 0},
+      {"EMAIL_OP", "1"},          {"TEXTO_RODAPE", "RODAPE DO TESTE"}};
+  for (const auto& [coluna, valor] : parametros) caixa.Parametro(coluna, valor);
+  caixa.Executa(
+      "update config set SENHA_DESCONTO = 1, DESCONTO_MAXIMO = 12.5, COMPROVANTE_CREDIARIO = 1, "
+      "COMPROVANTE_CREDIARIO_PRODUTO = 1, TOTALIZADOR_NF_RECEBIMENTO = 'T1', NOME_TOTALIZADOR_NF_RECEBIMENTO = 'RECEB', "
+      "TOTALIZADOR_SANGRIA = 'S1', TOTALIZADOR_SUPRIMENTO = 'U1', MUDA_QTDE = 1, MUDA_UNITARIO = 1, MUDA_TOTAL = 1, "
+      "USA_TEF_TECBAN = 1");
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Impressora", "Serial", "BAUD=9600 PARITY=N");
+  TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Impressora", "Pausa", "7");
   caixa.Inicia();
-  const TCaixaDaVenda till = frmmodulo->CaixaDaVenda();
+  const TAjustesVenda& a = frmmodulo->Ajustes;
+  auto sim = [](bool b) { return std::string(b ? "sim" : "não"); };
+  const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> campos = {
+      {"Caixa", {IntToStr(a.Caixa), "7"}},
+      {"Serie", {a.Serie, "CX007"}},
+      {"Fiscal", {IntToStr(a.Fiscal), "0"}},
+      {"Firebird", {sim(a.Firebird), "não"}},
+      {"CaixaAberto", {sim(a.CaixaAberto), "sim"}},  // the fixture opens the till
+      {"AberturaCaixa", {FloatToStr(a.AberturaCaixa), "0"}},
+      {"Data", {FloatToStr(a.Data), FloatToStr(Date())}},
+      {"AberturaOperador", {FloatToStr(a.AberturaOperador), "0"}},
+      {"Operador", {IntToStr(a.Operador), "0"}},
+      {"NomeOperador", {a.NomeOperador, ""}},
+      {"Supervisor", {IntToStr(a.Supervisor), "0"}},
+      {"Impressora.Tipo", {IntToStr(a.Impressora.Tipo), IntToStr(NaoFiscal)}},
+      {"Impressora.Serial", {a.Impressora.Serial, "BAUD=9600 PARITY=N"}},
+      {"Impressora.Pausa", {IntToStr(a.Impressora.Pausa), "7"}},
+      {"Impressora.LinhasFinal", {IntToStr(a.Impressora.LinhasFinal), "0"}},
+      {"Gaveta", {IntToStr(a.Gaveta), IntToStr(GavImpNaoFiscal)}},
+      {"DigitosBalanca", {IntToStr(a.DigitosBalanca), "6"}},
+      {"TempoBalanca", {IntToStr(a.TempoBalanca), "9"}},
+      {"ModeloTeclado", {IntToStr(a.ModeloTeclado), "0"}},
+      {"Touch", {sim(a.Touch), "sim"}},
+      {"Parametros.TEXTO_RODAPE", {a.Parametros.TEXTO_RODAPE, "RODAPE DO TESTE"}},
+      {"Parametros.IMPRESSORA_TIPO", {IntToStr(a.Parametros.IMPRESSORA_TIPO), "1"}},
+      {"Parametros.CONFERE_CASA_DECIMAL", {IntToStr(a.Parametros.CONFERE_CASA_DECIMAL), "1"}},
+      {"CopiasDanfe", {IntToStr(a.CopiasDanfe), "3"}},
+      {"IdentificarVendedor", {IntToStr(a.IdentificarVendedor), "4"}},
+      {"IdentificaCodCupom", {IntToStr(a.IdentificaCodCupom), "5"}},
+      {"BloqueiaEstoqueNegativo", {sim(a.BloqueiaEstoqueNegativo), "sim"}},
+      {"FechamentoAgrupaVendedor", {sim(a.FechamentoAgrupaVendedor), "sim"}},
+      {"ExibirEstoque", {sim(a.ExibirEstoque), "sim"}},
+      {"Web", {sim(a.Web), "sim"}},
+      {"Posto", {sim(a.Posto), "sim"}},
+      {"ImprimeFechamento", {sim(a.ImprimeFechamento), "sim"}},
+      {"DescontoAcrescimo", {a.DescontoAcrescimo, "DA"}},
+      {"TipoDanfe", {a.TipoDanfe, " 48mm"}},
+      {"SenhaCancelaItem", {sim(a.SenhaCancelaItem), "sim"}},
+      {"SenhaCancelaCupom", {sim(a.SenhaCancelaCupom), "sim"}},
+      {"SenhaDescontoAcrescimo", {sim(a.SenhaDescontoAcrescimo), "sim"}},
+      {"SenhaFechamento", {sim(a.SenhaFechamento), "sim"}},
+      {"CadastraCrediario", {sim(a.CadastraCrediario), "sim"}},
+      {"LogoHabilitado", {sim(a.LogoHabilitado), "sim"}},
+      {"CaminhoLogo", {a.CaminhoLogo, "/logo/teste.png"}},
+      {"CasasDecimais", {IntToStr(a.CasasDecimais), "3"}},
+      {"TEF", {sim(a.TEF), "sim"}},
+      {"TEFTecBan", {sim(a.TEFTecBan), "sim"}},
+      {"EmailFechamento", {sim(a.EmailFechamento), "sim"}},
+      {"IdentificaConsumidor", {sim(a.IdentificaConsumidor), "não"}},
+      {"ModuloExterno", {sim(a.ModuloExterno), "sim"}},
+      {"NomeModulo", {a.NomeModulo, "quorsys"}},
+      {"SenhaDesconto", {IntToStr(a.SenhaDesconto), "1"}},
+      {"DescontoMaximo", {FloatToStr(a.DescontoMaximo), FloatToStr(12.5)}},
+      {"ComprovanteCrediario", {IntToStr(a.ComprovanteCrediario), "1"}},
+      {"ComprovanteCrediarioProduto", {IntToStr(a.ComprovanteCrediarioProduto), "1"}},
+      {"TotalizadorRecebimento", {a.TotalizadorRecebimento, "T1"}},
+      {"NomeTotalizadorRecebimento", {a.NomeTotalizadorRecebimento, "RECEB"}},
+      {"IndiceSangria", {a.IndiceSangria, "S1"}},
+      {"IndiceSuprimento", {a.IndiceSuprimento, "U1"}},
+      {"MudaQuantidade", {sim(a.MudaQuantidade), "sim"}},
+      {"MudaUnitario", {sim(a.MudaUnitario), "sim"}},
+      {"MudaTotal", {sim(a.MudaTotal), "sim"}},
+      {"ColunaConsultaProdutos", {IntToStr(a.ColunaConsultaProdutos), "0"}},
+      {"ViasFechamento", {IntToStr(a.ViasFechamento), "1"}},
+      {"PermiteOS", {sim(a.PermiteOS), "não"}},
+      {"PermiteDAV", {sim(a.PermiteDAV), "não"}},
+      {"Ramo", {a.Ramo, ""}},
+      {"CadastraPlaca", {sim(a.CadastraPlaca), "não"}},
+      {"Emitente.CNPJ", {a.Emitente.CNPJ, "11222333000181"}},
+      {"Emitente.Fantasia", {a.Emitente.Fantasia, "MERCADO BOM PREÇO"}},
+  };
+  for (const auto& [campo, valores] : campos) EXPECT_EQ(valores.first, valores.second) << campo;
+  // The issuer's other fields, the settings of the screens and the payment
+  // names, whole, as their readers give them.
+  const TEmitenteCaixa emitente = *LeEmitente(caixa.Banco());
+  for (const auto& [lido, esperado] :
+       std::vector<std::pair<std::string, std::string>>{{a.Emitente.Nome, emitente.Nome}, {a.Emitente.CEP, emitente.CEP},
+                                                        {a.Emitente.Telefone, emitente.Telefone}, {a.Emitente.IE, emitente.IE},
+                                                        {a.Emitente.CNAE, emitente.CNAE}, {a.Emitente.IM, emitente.IM}})
+    EXPECT_EQ(lido, esperado);
+  const TParametrosCaixa p = LeParametrosCaixa(caixa.Banco(), 7);
+  EXPECT_EQ(a.Parametros.IMPRESSORA_MODELO, p.IMPRESSORA_MODELO);
+  EXPECT_EQ(a.Parametros.NFCE_SERIE, p.NFCE_SERIE);
+  const auto formas = LeFormasPorTipo(caixa.Banco());
+  for (size_t tipo = 0; tipo < formas.size(); ++tipo) EXPECT_EQ(a.Formas[tipo].Text(), formas[tipo].Text()) << tipo;
+
+  // One object, the data module's, whichever till asks and however often.
+  TCaixaDaVenda till = frmmodulo->CaixaDaVenda();
+  EXPECT_EQ(&till.Ajustes(), &frmmodulo->Ajustes);
+  EXPECT_EQ(&till.Ajustes(), &frmmodulo->CaixaDaVenda().Ajustes());
+  EXPECT_EQ(&std::as_const(till).Ajustes(), &till.Ajustes());
   EXPECT_EQ(&till.Banco(), &frmmodulo->Conexao_pdv);
   EXPECT_EQ(&till.NFCe(), frmmodulo->VEXONFCe);
   EXPECT_EQ(till.Retaguarda.Conexao, &frmmodulo->Conexao_server);
   EXPECT_EQ(till.Posto, &frmmodulo->ParametrosPosto);
   EXPECT_EQ(&till.FormasPagamento(), &frmmodulo->tbForma_Pgto);
 
-  const bool tef = bTEF;
-  bTEF = !tef;
-  EXPECT_EQ(till.Ajustes().TEF, !tef);
-  bTEF = tef;
-  const std::string gaveta = sPortaGaveta;
-  sPortaGaveta = "/dev/gaveta-teste";
+  // What the program changes is what the till reads next.
+  frmmodulo->Ajustes.PortaGaveta = "/dev/gaveta-teste";
   EXPECT_EQ(till.Ajustes().PortaGaveta, "/dev/gaveta-teste");
-  sPortaGaveta = gaveta;
   caixa.Parametro("TEXTO_RODAPE", "ATE LOGO");
   EXPECT_EQ(till.Ajustes().Parametros.TEXTO_RODAPE, "ATE LOGO");
   caixa.Parametro("NFCE_NUMERO", 88);

@@ -18,7 +18,7 @@ TCaixaDoModelo::TCaixaDoModelo(TConnection& banco, int caixa)
       Formas(FormasMostradas(Ajustes.Formas, banco, caixa)),
       Fiscais(banco),
       Configuracao(banco, *Fiscais.NFCe, *Fiscais.DANFE),
-      Caixa(banco, Fiscais, Configuracao, [this] { return Ajustes; }, Formas) {
+      Caixa(banco, Fiscais, Configuracao, Ajustes, Formas) {
   Caixa.Retaguarda.Conexao = &Retaguarda;
   Caixa.Posto = &Posto;
 }

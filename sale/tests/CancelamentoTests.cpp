@@ -75,7 +75,7 @@ protected:
 TEST_F(Cancelamento, VendaAbertaFicaGravadaCanceladaComItensEFormas) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6", "1"});
-  iCodSuper = 7;
+  frmmodulo->Ajustes.Supervisor = 7;
   v.Cancela_cupom_aberto();
   EXPECT_FALSE(v.Venda.Aberta);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
@@ -95,10 +95,10 @@ TEST_F(Cancelamento, VendaAbertaGravaOCabecalhoSemConsumidorNemDocumento) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6", "1"});
   struct TVoltaOperador {
-    int Antes = icodigo_Usuario;
-    ~TVoltaOperador() { icodigo_Usuario = Antes; }
+    int Antes = frmmodulo->Ajustes.Operador;
+    ~TVoltaOperador() { frmmodulo->Ajustes.Operador = Antes; }
   } volta;
-  icodigo_Usuario = 3;
+  frmmodulo->Ajustes.Operador = 3;
   v.Cancela_cupom_aberto();
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_produto from cupom").AsFloat(), 36.99);
@@ -166,13 +166,13 @@ TEST_P(CancelamentoPreVenda, SoCancelaASuaVenda) {
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_EQ(Conta("select count(*) from cupom where numero = '000123'"), 1);
-  caixa.Executa("update cupom set data = :d", {{"d", Variant::FromDateTime(dData_Sistema + 1)}});
+  caixa.Executa("update cupom set data = :d", {{"d", Variant::FromDateTime(frmmodulo->Ajustes.Data + 1)}});
   Registra(v, {"6"});
   ASSERT_EQ(v.Venda.Numero, "000124");
   if (GetParam())
     caixa.Executa("insert into cupom (codigo, numero, cancelado, cod_caixa, data, hora) values "
                   "('ANTERIOR', '000124', 0, 1, :d, :d)",
-                  {{"d", Variant::FromDateTime(dData_Sistema)}});
+                  {{"d", Variant::FromDateTime(frmmodulo->Ajustes.Data)}});
   // The open sale holds the pre-sale it took.
   v.Venda.Origem = {toPreVenda, "000055", std::nullopt, eoTomada};
   v.Cancela_cupom_aberto();
@@ -191,7 +191,7 @@ TEST_F(Cancelamento, ReciboDeOutroDiaEAtualizadoPelaChaveDaVenda) {
   Paga(v, 0, 15);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   // The next business day, the receipt of the day before is cancelled.
-  dData_Sistema += 1;
+  frmmodulo->Ajustes.Data += 1;
   ASSERT_TRUE(v.Cancela_cupom_fechado("123"));
   EXPECT_EQ(Conta("select cancelado from cupom"), 1);
   EXPECT_EQ(Conta("select canc_ex from cupom"), 0);
@@ -229,7 +229,7 @@ class VendaJaCancelada : public Cancelamento, public ::testing::WithParamInterfa
 TEST_P(VendaJaCancelada, NaoECanceladaDeNovo) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
-  iCodSuper = 7;
+  frmmodulo->Ajustes.Supervisor = 7;
   if (GetParam())
     v.Cancela_cupom_aberto();
   else {
@@ -240,7 +240,7 @@ TEST_P(VendaJaCancelada, NaoECanceladaDeNovo) {
   const std::string pdf = caixa.Pasta + "PDF/Cancelamento-000123.pdf";
   if (FileExists(pdf)) DeleteFile(pdf);
   const std::string impresso = fake::ReadBinaryFile(caixa.PortaImpressora());
-  iCodSuper = 9;
+  frmmodulo->Ajustes.Supervisor = 9;
   EXPECT_FALSE(v.Cancela_cupom_fechado(""));
   EXPECT_EQ(Mensagem(v), "Cupom já cancelado!");
   EXPECT_EQ(Conta("select cod_sup_aut from cupom"), 7);
@@ -633,7 +633,7 @@ TEST_F(CancelamentoNFCe, F4GravaOSupervisorQueAutorizou) {
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_FALSE(v.Venda.Aberta);
-  iCodSuper = 0;
+  frmmodulo->Ajustes.Supervisor = 0;
   v.CancelarCupom1Click();  // F4
   ASSERT_TRUE(v.pn_senha_cancelar->isVisible());
   caixa.Entradas = {CJustificativa};

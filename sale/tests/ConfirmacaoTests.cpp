@@ -709,7 +709,7 @@ TEST_F(Confirmacao, OFlagTEFEDaVendaNaoDoResto) {
   caixa.Inicia();
   LigaTEF(caixa);
   TfrmVenda& v = caixa.Venda();
-  ASSERT_FALSE(bTEF);
+  ASSERT_FALSE(frmmodulo->Ajustes.TEF);
   Registra(v, {"6"});
   Paga(v, 3, 15);  // "TEF"
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
@@ -719,7 +719,7 @@ TEST_F(Confirmacao, OFlagTEFEDaVendaNaoDoResto) {
   Registra(v, {"6"});
   Paga(v, 2, 15);
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
-  EXPECT_FALSE(bTEF);
+  EXPECT_FALSE(frmmodulo->Ajustes.TEF);
   EXPECT_EQ(falsa.Chamadas("PW_iNewTransac|33").size(), 1u);  // 33: a sale
   EXPECT_EQ(Conta("select count(*) from cupom"), 2);
   IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
@@ -876,7 +876,7 @@ TEST_F(Confirmacao, VendaQueNaoAbreDeixaONumeroParaAProxima) {
   ASSERT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);
   EXPECT_EQ(Campo("select numero from sequencia"), numero);
-  sPortaNaoFiscal = caixa.PortaImpressora();
+  frmmodulo->Ajustes.Impressora.Porta = caixa.PortaImpressora();
   Registra(v, {"6"});
   ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_EQ(v.Venda.Numero, "000123");
@@ -921,8 +921,8 @@ TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDe
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   // The receipt printer's port breaks after the items were printed.
-  const std::string porta = sPortaNaoFiscal;
-  sPortaNaoFiscal = caixa.Pasta;
+  const std::string porta = frmmodulo->Ajustes.Impressora.Porta;
+  frmmodulo->Ajustes.Impressora.Porta = caixa.Pasta;
   Paga(v, 0, 15);
   EXPECT_TRUE(v.Venda.Aberta);
   // The closing stopped at its first step, the printer's answer told.
@@ -930,7 +930,7 @@ TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDe
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
   EXPECT_EQ(Conta("select doc_etapa from cupom_temp"), 3);
   EXPECT_EQ(Conta("select nfce_numero from parametros"), 42);
-  sPortaNaoFiscal = porta;
+  frmmodulo->Ajustes.Impressora.Porta = porta;
   v.bt_confirmar_fechamento->click();
   Processa();
   EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
@@ -1237,10 +1237,10 @@ std::string LinhaPapel(const std::string& rotulo, const std::string& valor) {
 // the till's settings are read.
 struct PrecoDigitavel {
   PrecoDigitavel() {
-    bMuda_unitario = true;
-    isenha_desconto = 0;
+    frmmodulo->Ajustes.MudaUnitario = true;
+    frmmodulo->Ajustes.SenhaDesconto = 0;
   }
-  ~PrecoDigitavel() { bMuda_unitario = false; }
+  ~PrecoDigitavel() { frmmodulo->Ajustes.MudaUnitario = false; }
 };
 
 // Rings up `texto` at the unit price typed.
@@ -1310,8 +1310,8 @@ INSTANTIATE_TEST_SUITE_P(AbaixoEAcima, PrecoDigitadoNFCe, ::testing::ValuesIn(Ca
 TEST_F(Confirmacao, PrecoDigitadoNoDescontoMaximoDispensaOSupervisor) {
   TfrmVenda& v = Inicia();
   PrecoDigitavel digitavel;
-  isenha_desconto = 1;
-  rDesconto_maximo = 2;  // 0,30 of 15,00
+  frmmodulo->Ajustes.SenhaDesconto = 1;
+  frmmodulo->Ajustes.DescontoMaximo = 2;  // 0,30 of 15,00
   int pedidos = 0;
   caixa.Formulario = [&pedidos](QDialog& form) {
     if (auto* s = dynamic_cast<TfrmSenha_Supervisor*>(&form)) {
@@ -1425,8 +1425,8 @@ TEST_F(Confirmacao, VendaNoCrediarioDaFormaImportada) {
   caixa.Parametro("CADASTRA_CRED", 0);
   caixa.Executa("insert into config (codigo, comprovante_crediario, comprovante_crediario_produto) values (1, 1, 1)");
   TfrmVenda& v = Inicia();
-  ASSERT_TRUE(bCadastra_Crediario);
-  ASSERT_EQ(iComprovente_Crediario, 1);
+  ASSERT_TRUE(frmmodulo->Ajustes.CadastraCrediario);
+  ASSERT_EQ(frmmodulo->Ajustes.ComprovanteCrediario, 1);
   const std::string arquivo = caixa.Pasta + "RECV1.xml";
   fake::WriteBinaryFile(arquivo,
                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sync><produtos/><promocoes/><clientes/>"
@@ -1447,8 +1447,8 @@ TEST_F(Confirmacao, VendaNoCrediarioDaFormaImportada) {
   v.bt_confirmar_fechamento->click();
   Processa();
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
-  bCadastra_Crediario = false;
-  iComprovente_Crediario = iComprovante_Crediario_produto = 0;
+  frmmodulo->Ajustes.CadastraCrediario = false;
+  frmmodulo->Ajustes.ComprovanteCrediario = frmmodulo->Ajustes.ComprovanteCrediarioProduto = 0;
 
   EXPECT_EQ(Campo("select forma || '/' || forma_tipo from cupom_forma"), "CREDIARIO/4");
   const std::string numero = Campo("select numero from cupom");
@@ -1466,15 +1466,15 @@ TEST_F(Confirmacao, VendaNoCrediarioDaFormaImportada) {
 TEST_F(Confirmacao, ComprovanteDeCrediarioSoma) {
   TfrmVenda& v = Inicia();
   PrecoDigitavel digitavel;
-  const TStringList crediario = lFormas[tpCrediario];
-  lFormas[tpCrediario].Add("DINHEIRO");
-  bCadastra_Crediario = true;
-  iComprovente_Crediario = iComprovante_Crediario_produto = 1;
+  const TStringList crediario = frmmodulo->Ajustes.Formas[tpCrediario];
+  frmmodulo->Ajustes.Formas[tpCrediario].Add("DINHEIRO");
+  frmmodulo->Ajustes.CadastraCrediario = true;
+  frmmodulo->Ajustes.ComprovanteCrediario = frmmodulo->Ajustes.ComprovanteCrediarioProduto = 1;
   RegistraAPreco(v, "3X7891000100103", "12,00");
   Paga(v, 0, 36);
-  lFormas[tpCrediario] = crediario;
-  bCadastra_Crediario = false;
-  iComprovente_Crediario = iComprovante_Crediario_produto = 0;
+  frmmodulo->Ajustes.Formas[tpCrediario] = crediario;
+  frmmodulo->Ajustes.CadastraCrediario = false;
+  frmmodulo->Ajustes.ComprovanteCrediario = frmmodulo->Ajustes.ComprovanteCrediarioProduto = 0;
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   const std::string papel = Texto(caixa.PortaImpressora());
   EXPECT_NE(papel.find("Subtotal do Cupom:      45,00"), std::string::npos) << papel;
@@ -1616,7 +1616,7 @@ TEST_F(Confirmacao, ImpressoraQueFalhaNoFechamentoNaoPerdeLinhasDoRecibo) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
   const std::string pasta = caixa.Pasta + "bobina/";
-  sPortaNaoFiscal = pasta + "impressora.txt";
+  frmmodulo->Ajustes.Impressora.Porta = pasta + "impressora.txt";
   Paga(v, 0, 20);
   ASSERT_TRUE(v.Venda.Aberta);
   ASSERT_EQ(Conta("select count(*) from cupom"), 0);
@@ -1624,7 +1624,7 @@ TEST_F(Confirmacao, ImpressoraQueFalhaNoFechamentoNaoPerdeLinhasDoRecibo) {
   v.bt_confirmar_fechamento->click();
   Processa();
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
-  const std::string papel = Texto(sPortaNaoFiscal);
+  const std::string papel = Texto(frmmodulo->Ajustes.Impressora.Porta);
   auto vezes = [&papel](const std::string& texto) {
     size_t n = 0;
     for (size_t p = papel.find(texto); p != std::string::npos; p = papel.find(texto, p + 1)) ++n;

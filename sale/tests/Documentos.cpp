@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/IntegracaoTEF.h"
 #include "app/tests/EsperaNaTela.h"
 #include "fiscal/dfe/VexoDFeWinCrypt.h"
@@ -58,7 +59,7 @@ void PreparaLoja(TCaixa& caixa) {
   caixa.Parametro("TIPODANFENFCE", 0);
   caixa.Parametro("NFCE_TIPO_DANFE", 1);
   caixa.Parametro("TEXTO_RODAPE", "VOLTE SEMPRE");
-  nfce_ou_comprovante = 1;
+  frmmodulo->Ajustes.Fiscal = 1;
   std::filesystem::copy(std::string(QUORSYS_SOURCE_DIR) + "/caixa", caixa.Pasta,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }

@@ -20,6 +20,7 @@
 #include "Documentos.h"
 #include "Importacoes.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
 #include "fiscal/base/VexoUtil.h"
@@ -46,7 +47,7 @@ void RespondeSim(TCaixa& caixa) {
 }
 
 TfrmVenda& AbreCaixa(TCaixa& caixa) {
-  nfce_ou_comprovante = 1;
+  frmmodulo->Ajustes.Fiscal = 1;
   caixa.Inicia();
   LigaTEF(caixa);
   return caixa.Venda();

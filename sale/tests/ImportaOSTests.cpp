@@ -38,7 +38,7 @@ protected:
       return TOrdemServicoEntregue{entregue, 1, "9000000" + entregue.substr(3)};
     };
     // This till's fiscal printer answers with its serial number.
-    Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
+    Ganchos.ECF_Numero_Serie = [](int) { return frmmodulo->Ajustes.Serie; };
   }
 
   void Ordem(const std::string& codigo, const std::vector<double>& servicos,
@@ -189,13 +189,13 @@ TEST(ImportaOSPermissao, EntradaSoOndePermitida) {
     caixa.Respostas = {TRespostaMensagem::rmNao};
     TfrmVenda& v = caixa.Venda();
     EXPECT_EQ(v.Menu_os->isVisible(), permitida);
-    EXPECT_EQ(bPermite_OS, permitida);
+    EXPECT_EQ(frmmodulo->Ajustes.PermiteOS, permitida);
     v.Menu_osClick();
     // Allowed, the back office is asked for (there is none here).
     EXPECT_EQ(caixa.Mensagens.size(), permitida ? 1u : 0u);
     EXPECT_EQ(listas, 0);
   }
-  bPermite_OS = false;
+  frmmodulo->Ajustes.PermiteOS = false;
 }
 
 }  // namespace

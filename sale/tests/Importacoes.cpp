@@ -415,9 +415,9 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
     if (SocketMySQL()) cfg.WriteString(secao, "Socket", SocketMySQL());
     cfg.WriteString(secao, "Usuario", "root");
   }
-  sRamo_Tipo.clear();
+  frmmodulo->Ajustes.Ramo.clear();
   // The program runs as its NFC-e instance: ATIVA_N_FISCAL says the document.
-  nfce_ou_comprovante = 1;
+  frmmodulo->Ajustes.Fiscal = 1;
   caixa.Inicia();
   // The fuel database of the test's server, with the times the till's
   // settings give it.
@@ -431,7 +431,7 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
   Ganchos.EsperaRetaguarda = [] {
     return std::make_shared<TPassoDaVenda>(*frmVenda, TBaseRemota::Retaguarda);
   };
-  Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
+  Ganchos.ECF_Numero_Serie = [](int) { return frmmodulo->Ajustes.Serie; };
   return caixa.Venda();
 }
 
@@ -665,7 +665,7 @@ bool ImportaAoAcaso(TCaixa& caixa, TfrmVenda& v, TTipoImportacao tipo, unsigned 
         // thrown out of Qt's event.
         Application::Protect([&lista] { lista.Atualiza(); });
         const auto desteCaixa = [&lista](int linha) {
-          return lista.grid->item(linha, 0) && lista.grid->item(linha, 0)->text().toInt() / 100 == iNumCaixa;
+          return lista.grid->item(linha, 0) && lista.grid->item(linha, 0)->text().toInt() / 100 == frmmodulo->Ajustes.Caixa;
         };
         if (escolhe(lista.grid, desteCaixa)) QTest::keyClick(lista.grid, Qt::Key_F2);
       });

@@ -169,7 +169,7 @@ TEST_P(DesistidaSemImpressora, GravaDepoisImprimeEDizQueNaoImprimiu) {
   Importa(caixa, v, Tipo());
   ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   const std::string numero = v.Venda.NumeroVenda;
-  sPortaNaoFiscal = caixa.Pasta + "sem-pasta/impressora.txt";
+  frmmodulo->Ajustes.Impressora.Porta = caixa.Pasta + "sem-pasta/impressora.txt";
   std::string venda, documento;
   caixa.Responde = [&](const TMensagem& m) -> std::optional<TRespostaMensagem> {
     if (m.Texto.find("não foi impresso") == std::string::npos) return std::nullopt;
@@ -180,7 +180,7 @@ TEST_P(DesistidaSemImpressora, GravaDepoisImprimeEDizQueNaoImprimiu) {
   DesisteDaVenda(v);
   SemVendaAberta(v);
   EXPECT_TRUE(caixa.Mostrou("A venda " + numero + " foi cancelada, mas o cancelamento não foi impresso:\r" +
-                            "Erro de E/S: não foi possível abrir a porta " + sPortaNaoFiscal));
+                            "Erro de E/S: não foi possível abrir a porta " + frmmodulo->Ajustes.Impressora.Porta));
   EXPECT_EQ(venda, "cancelado=1");
   EXPECT_EQ(documento, Esperados(Tipo()).Desistida);
   EXPECT_EQ(Estado(), Esperados(Tipo()).Desistida);

@@ -43,7 +43,7 @@ protected:
     caixa.Inicia();
     porta = caixa.PortaImpressora();
     // The sale screen's printer too.
-    TipoImpressora = NaoFiscal;
+    frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
   }
   std::string Bytes() const { return FileExists(porta) ? fake::ReadBinaryFile(porta) : std::string(); }
   TCaixa caixa;
@@ -303,7 +303,7 @@ TEST_F(ImpressaoNaSerial, CancelamentosNaoEsperamAsLinhasAntesDelesESaemEmOrdem)
 // codes, while the printer still holds their lines. Both are recorded at
 // once, and the receipt comes out whole and in order.
 TEST_F(ImpressaoNaSerial, VendaComItemCanceladoECanceladaAtrasDosItens) {
-  sPortaNaoFiscal = serial.Port();
+  frmmodulo->Ajustes.Impressora.Porta = serial.Port();
   TfrmVenda& v = caixa.Venda();
   {
     TImpressoraRetida retida(serial);
@@ -334,7 +334,7 @@ TEST_F(ImpressaoNaSerial, VendaComItemCanceladoECanceladaAtrasDosItens) {
 // the screen says it waits and its events run meanwhile (the keys typed
 // then held); once the printer takes the line the item is cancelled.
 TEST_F(ImpressaoNaSerial, ImpressoraQueFalhouEEsperadaComAvisoNaTela) {
-  sPortaNaoFiscal = serial.Port();
+  frmmodulo->Ajustes.Impressora.Porta = serial.Port();
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"1", "2"});
   // A line its printer did not take (a management report's, on a port

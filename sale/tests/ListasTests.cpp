@@ -50,7 +50,7 @@ protected:
     caixa.Executa("insert into adm (codigo, info1, info2, info3, info4, situacao) values "
                   "(5, 'BIA', '555', '1', 'BIA', 1), (6, 'CAIO', '666', '1', 'CAIO', 1)");
   }
-  void TearDown() override { bWeb = false; }
+  void TearDown() override { frmmodulo->Ajustes.Web = false; }
   TfrmVenda& Inicia() {
     caixa.Inicia();
     return caixa.Venda();
@@ -162,7 +162,7 @@ TEST_F(Listas, CancelamentoDoComprovanteComSupervisor) {
   Paga(v, 0, 30);
   ASSERT_EQ(Conta("select offline from cupom where numero = '000123'"), 2);
   Grava({"000123", 3, 0, 0, 5, 0, 15, 0, 0, 15});  // the same number, days ago
-  bWeb = true;
+  frmmodulo->Ajustes.Web = true;
   TfrmNotasComprovantes notas(frmmodulo->CaixaDaVenda());
   notas.FormShow();
   ASSERT_EQ(Numeros(notas), std::vector<std::string>{"000123"});
@@ -492,14 +492,14 @@ TEST_F(Listas, MeiosDePagamentoSomamCadaPagamento) {
   Registra(v, {"6", "6"});
   Paga(v, 1, 30);
   caixa.Executa("update cupom set ecf = 'OUTRO' where numero = '000126'");
-  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(caixa.Banco(), sECF_Serial, Date(), Date());
+  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(caixa.Banco(), frmmodulo->Ajustes.Serie, Date(), Date());
   ASSERT_EQ(linhas.size(), 1u);
   EXPECT_EQ(linhas[0].Forma, "DINHEIRO");
   EXPECT_EQ(linhas[0].Tipo, "CUPOM NAO FISCAL");
   EXPECT_EQ(linhas[0].Total, Currency(30));
-  EXPECT_TRUE(TfrmMeios_Pagamento::Totais(caixa.Banco(), sECF_Serial, Date() - 2, Date() - 1).empty());
+  EXPECT_TRUE(TfrmMeios_Pagamento::Totais(caixa.Banco(), frmmodulo->Ajustes.Serie, Date() - 2, Date() - 1).empty());
 
-  const std::string pdf = TfrmMeios_Pagamento::Imprime(linhas, sECF_Serial, Date(), Date());
+  const std::string pdf = TfrmMeios_Pagamento::Imprime(linhas, frmmodulo->Ajustes.Serie, Date(), Date());
   ASSERT_FALSE(pdf.empty());
   const std::string texto = Compacto(TextoDoPDF(pdf));
   EXPECT_NE(texto.find("MEIOS DE PAGAMENTO"), std::string::npos) << texto;
@@ -525,7 +525,7 @@ TEST_F(Listas, MeiosDePagamentoMostramOQueFicaNaGaveta) {
   auto venda = [&](const std::string& numero, double troco, const std::vector<std::tuple<std::string, int, double>>& formas) {
     Grava({numero, 0, 0, 2, 5, 0, 0, 0, 0, 0});
     caixa.Executa("update cupom set ecf = :ecf, valor_troco = :troco where numero = :numero",
-                  {{"ecf", sECF_Serial}, {"troco", troco}, {"numero", numero}});
+                  {{"ecf", frmmodulo->Ajustes.Serie}, {"troco", troco}, {"numero", numero}});
     int n = 0;
     for (const auto& [forma, tipo, valor] : formas)
       caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo, ex) values"
@@ -542,19 +542,19 @@ TEST_F(Listas, MeiosDePagamentoMostramOQueFicaNaGaveta) {
                   {{"codigo", codigo}, {"ecf", ecf}, {"data", hoje}, {"indice", indice}, {"descricao", descricao},
                    {"valor", valor}});
   };
-  documento(sECF_Serial + "SUP0", sECF_Serial, "SU", "SUPRIMENTO", 100);
-  documento(sECF_Serial + "SAN0", sECF_Serial, "SA", "SANGRIA", 30);
-  documento(sECF_Serial + "REC1", "NAO FISCAL", "RC", "RECEBIMENTO", 140);
-  documento(sECF_Serial + "REC1RG", "NAO FISCAL", "RG", "RELATÓRIO GERENCIAL", 0);
+  documento(frmmodulo->Ajustes.Serie + "SUP0", frmmodulo->Ajustes.Serie, "SU", "SUPRIMENTO", 100);
+  documento(frmmodulo->Ajustes.Serie + "SAN0", frmmodulo->Ajustes.Serie, "SA", "SANGRIA", 30);
+  documento(frmmodulo->Ajustes.Serie + "REC1", "NAO FISCAL", "RC", "RECEBIMENTO", 140);
+  documento(frmmodulo->Ajustes.Serie + "REC1RG", "NAO FISCAL", "RG", "RELATÓRIO GERENCIAL", 0);
   int n = 0;
   for (const auto& [forma, tipo, valor] : std::vector<std::tuple<std::string, int, double>>{
            {"DINHEIRO", 0, 40}, {"BANCO", 10, 100}})
     caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo, ex) values"
                   " (:codigo, :cupom, :forma, :valor, :n, 'RECEBIMENTO', :tipo, 0)",
-                  {{"codigo", sECF_Serial + "REC1" + IntToStr(++n)}, {"cupom", sECF_Serial + "REC1"}, {"forma", forma},
+                  {{"codigo", frmmodulo->Ajustes.Serie + "REC1" + IntToStr(++n)}, {"cupom", frmmodulo->Ajustes.Serie + "REC1"}, {"forma", forma},
                    {"valor", valor}, {"n", n}, {"tipo", tipo}});
 
-  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(caixa.Banco(), sECF_Serial, Date(), Date());
+  const std::vector<TfrmMeios_Pagamento::TLinha> linhas = TfrmMeios_Pagamento::Totais(caixa.Banco(), frmmodulo->Ajustes.Serie, Date(), Date());
   std::vector<std::string> vistas;
   for (const auto& l : linhas)
     vistas.push_back(l.Forma + "|" + l.Tipo + "|" + l.Total.ToString(2) + (l.Dinheiro ? "|em dinheiro" : ""));
@@ -569,7 +569,7 @@ TEST_F(Listas, MeiosDePagamentoMostramOQueFicaNaGaveta) {
   // 15 + (25 - 5) in the sales' cash, 40 received, 100 in, 30 out, 2,50 of
   // change given on the voucher.
   EXPECT_EQ(TfrmMeios_Pagamento::DinheiroEmCaixa(linhas), Currency(142.5));
-  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, sECF_Serial, Date(), Date())));
+  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, frmmodulo->Ajustes.Serie, Date(), Date())));
   EXPECT_NE(texto.find("DINHEIRO NO CAIXA...............: R$ 142,50"), std::string::npos) << texto;
 }
 
@@ -579,7 +579,7 @@ TEST_F(Listas, MeiosDePagamentoPorFormaComTotalDeCadaUma) {
       {"CARTAO CREDITO", "CUPOM NAO FISCAL", Date(), Currency(25.5)},
       {"DINHEIRO", "CUPOM NAO FISCAL", Date(), Currency(1234.5)}};
   Inicia();
-  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, sECF_Serial, Date() - 1, Date())));
+  const std::string texto = Compacto(TextoDoPDF(TfrmMeios_Pagamento::Imprime(linhas, frmmodulo->Ajustes.Serie, Date() - 1, Date())));
   const size_t credito = texto.find("Total do Periodo................: R$ 35,50");
   const size_t dinheiro = texto.find("Total do Periodo................: R$ 1.234,50");
   ASSERT_NE(credito, std::string::npos) << texto;
@@ -597,7 +597,7 @@ TEST_F(Listas, MeiosDePagamentoDasMesmasDatasGuardaOsDois) {
   for (const double dinheiro : {15.0, 30.0}) {
     const std::vector<TfrmMeios_Pagamento::TLinha> linhas = {
         {"DINHEIRO", "CUPOM NAO FISCAL", Date(), Currency(dinheiro)}};
-    arquivos.push_back(TfrmMeios_Pagamento::Imprime(linhas, sECF_Serial, Date(), Date()));
+    arquivos.push_back(TfrmMeios_Pagamento::Imprime(linhas, frmmodulo->Ajustes.Serie, Date(), Date()));
   }
   const std::string nome = caixa.Pasta + "PDF/MeiosPagamento-" + FormatDateTime("yyyymmdd", Date()) + "-" +
                            FormatDateTime("yyyymmdd", Date());

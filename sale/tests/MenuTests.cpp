@@ -19,6 +19,7 @@
 #include "app/senha_supervisor.h"
 #include "Documentos.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/Ganchos.h"
 #include "app/tests/EsperaNaTela.h"
 #include "platform/CodePages.h"
@@ -77,7 +78,7 @@ TEST_F(Menu, TrocaDoTipoDeImpressoraEmCiclo) {
   for (int esperado : {1, 2, 0}) {
     Tecla(v.ed_barra, Qt::Key_F8, Qt::ControlModifier);
     EXPECT_EQ(caixa.Valor("select impressora_tipo from parametros").AsInteger(), esperado);
-    EXPECT_EQ(static_cast<int>(TipoImpressora), esperado);
+    EXPECT_EQ(static_cast<int>(frmmodulo->Ajustes.Impressora.Tipo), esperado);
   }
 }
 
@@ -178,7 +179,7 @@ TEST_F(Menu, SairPerguntaAntes) {
 TEST_F(Menu, TrocaDeOperadorDesistidaNaoDizQueTrocou) {
   TfrmVenda& v = Inicia();
   busuario_autenticado = true;  // the login that opened the screen
-  sNome_Operador = "ANA";
+  frmmodulo->Ajustes.NomeOperador = "ANA";
   v.lb_operador->setText("ANA");
   int logins = 0;
   caixa.Formulario = [&](QDialog& form) {
@@ -361,7 +362,7 @@ TEST_F(Menu, ModoContingenciaSoNumCaixaDeNFCe) {
   const QString rotulo = v.lbModo->text();
   for (const bool sat : {false, true}) {
     SCOPED_TRACE(sat ? "SAT" : "comprovantes");
-    caixa.Parametro("ATIVA_N_FISCAL", sat ? nfce_ou_comprovante : nfce_ou_comprovante + 1);
+    caixa.Parametro("ATIVA_N_FISCAL", sat ? frmmodulo->Ajustes.Fiscal : frmmodulo->Ajustes.Fiscal + 1);
     caixa.Parametro("NFCE_SAT", sat ? 1 : 0);
     modo();
     EXPECT_NE(Display().find("ESTE CAIXA NÃO EMITE NFC-E: NÃO HÁ MODO CONTINGÊNCIA!"), std::string::npos);
@@ -382,7 +383,7 @@ TEST_F(Menu, ReimpressaoDoComprovantePeloNumero) {
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_FALSE(v.Venda.Aberta);
-  sPortaNaoFiscal.clear();  // the default queue
+  frmmodulo->Ajustes.Impressora.Porta.clear();  // the default queue
   Tecla(v.ed_barra, Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier);
   ASSERT_TRUE(v.pn_numero_cupom->isVisible());
   EXPECT_EQ(Mensagem(v), "REIMPRIMIR CUPOM...");
@@ -416,7 +417,7 @@ TEST_F(Menu, ReimpressaoSegueAImpressoraDoCaixa) {
   ASSERT_EQ(caixa.Dialogos.size(), 1u);
   EXPECT_NE(caixa.Dialogos[0].find(pdf), std::string::npos) << caixa.Dialogos[0];
 
-  sPortaNaoFiscal = "NaoExiste";
+  frmmodulo->Ajustes.Impressora.Porta = "NaoExiste";
   caixa.Dialogos.clear();
   Tecla(v.ed_barra, Qt::Key_P, Qt::ShiftModifier | Qt::ControlModifier);
   Digita(v.ed_numero_cupom, "123");

@@ -80,7 +80,7 @@ protected:
     sMesa_Consumir.clear();
     bLanca_Mesa = bLanca_Comanda = false;
     iMesa_codigo = 0;
-    sPortaImpressoraCozinha.clear();
+    frmmodulo->Ajustes.PortaCozinha.clear();
     GanchosCaixa = {};
   }
 
@@ -525,7 +525,7 @@ protected:
   TfrmVenda& IniciaComCozinha(const std::string& fila) {
     caixa.Parametro("IMPRESSORA_COZINHA_PORTA", fila);
     TfrmVenda& v = Inicia();
-    sPortaImpressoraCozinha = fila;
+    frmmodulo->Ajustes.PortaCozinha = fila;
     return v;
   }
   std::string PDF(const std::string& nome) {

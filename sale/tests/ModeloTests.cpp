@@ -403,11 +403,11 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
   TItemVenda cancelamento = cancelado;
   cancelamento.Tipo = tlCancelado;
   cancelamento.Cancelado = 1;
-  GravaItemTemp(c, venda.Numero, pesado, "", Casas());
-  GravaItemTemp(c, venda.Numero, descontoDoItem, "D", Casas());
-  GravaItemTemp(c, venda.Numero, abaixo, "", Casas());
-  GravaItemTemp(c, venda.Numero, cancelado, "", Casas());
-  GravaItemTemp(c, venda.Numero, cancelamento, "C", Casas());
+  GravaItemTemp(c, modelo->Ajustes.Serie, venda.Numero, pesado, "", Casas());
+  GravaItemTemp(c, modelo->Ajustes.Serie, venda.Numero, descontoDoItem, "D", Casas());
+  GravaItemTemp(c, modelo->Ajustes.Serie, venda.Numero, abaixo, "", Casas());
+  GravaItemTemp(c, modelo->Ajustes.Serie, venda.Numero, cancelado, "", Casas());
+  GravaItemTemp(c, modelo->Ajustes.Serie, venda.Numero, cancelamento, "C", Casas());
   EXPECT_EQ(caixa.Valor("select cancelado from cupom_item_temp where codigo like '%D'").AsInteger(), 2);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom_item_temp where codigo like '%C'").AsInteger(), 1);
 
@@ -630,7 +630,7 @@ TEST_F(VendaSemTela, VendaGravadaDoModelo) {
   venda.Cliente.ConsumidorNome = "JOSE DA SILVA";
   GravaVenda(modelo->Caixa, venda);
 
-  const std::string K = codifica_cupom(venda.Numero);
+  const std::string K = codifica_cupom(modelo->Ajustes.Serie, venda.Numero);
   auto valor = [&](const std::string& sql) { return caixa.Valor(sql).AsFloat(); };
   EXPECT_DOUBLE_EQ(valor("select valor_total from cupom where codigo = '" + K + "'"), 23.75);
   EXPECT_DOUBLE_EQ(valor("select valor_pago from cupom where codigo = '" + K + "'"), 25);
@@ -687,7 +687,7 @@ TEST_F(VendaSemTela, ParcelasNoRegistroDaVenda) {
   venda.Pagamento.Formas = {{{"DINHEIRO", 20, 0, true}, {"CARTAO CREDITO", 30, 3, true}, {}}};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = 50;
   GravaVenda(modelo->Caixa, venda);
-  const std::string forma = " from cupom_forma where cod_cupom = '" + codifica_cupom(venda.Numero) + "' and prestacao = ";
+  const std::string forma = " from cupom_forma where cod_cupom = '" + codifica_cupom(modelo->Ajustes.Serie, venda.Numero) + "' and prestacao = ";
   EXPECT_EQ(caixa.Valor("select parcelas" + forma + "2").AsInteger(), 3);
   EXPECT_EQ(caixa.Valor("select parcelas" + forma + "1").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select forma_tipo" + forma + "2").AsInteger(),
@@ -703,7 +703,7 @@ TEST_F(VendaSemTela, PagamentoGuardadoELidoDaRecuperacao) {
   caixa.Executa("insert into troca (codigo, ident, cod_cupom, data_aberto, valor) values (1, '000000000123', '000100', "
                 ":aberto, 10)",
                 {{"aberto", Variant::FromDateTime(Now())}});
-  ASSERT_TRUE(TomaVoucher(c, "000000000123", codifica_cupom(venda.Numero), 50, 1));
+  ASSERT_TRUE(TomaVoucher(c, "000000000123", codifica_cupom(modelo->Ajustes.Serie, venda.Numero), 50, 1));
   TPagamentoVenda p;
   p.Modo = 1;
   p.DescAcre = 5;
@@ -787,7 +787,7 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
     ASSERT_TRUE(AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0}).Adicionado());
     venda.Pagamento.Formas[0] = {"DINHEIRO", 20, 0, true};
     const std::string K = GravaVendaDesistida(modelo->Caixa, venda, k.Tipo);
-    EXPECT_EQ(K, codifica_cupom(venda.Numero));
+    EXPECT_EQ(K, codifica_cupom(modelo->Ajustes.Serie, venda.Numero));
     const std::string onde = " where cod_cupom = '" + K + "'";
     EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), k.Cancelado);
     EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom where codigo = '" + K + "'").AsFloat(), 14.25);
@@ -809,7 +809,7 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   venda.Pagamento.Formas[0] = {"DINHEIRO", Currency(11.99), 0, true};
   venda.Pagamento.TotalPagar = venda.Pagamento.Totalizador = Currency(11.99);
   GravaVenda(modelo->Caixa, venda);
-  const std::string K = codifica_cupom(venda.Numero);
+  const std::string K = codifica_cupom(modelo->Ajustes.Serie, venda.Numero);
   EXPECT_EQ(GravaVendaDesistida(modelo->Caixa, venda, vdComum), K);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where numero = '000404'").AsInteger(), 1);
   EXPECT_EQ(caixa.Valor("select cancelado from cupom where codigo = '" + K + "'").AsInteger(), 1);
@@ -817,14 +817,9 @@ TEST_F(VendaSemTela, VendaDesistidaDoModelo) {
   EXPECT_EQ(caixa.Valor("select count(*) from cupom_forma where cod_cupom = '" + K + "'").AsInteger(), 1);
 }
 
-// The item entry prints on the till it is handed, and on nothing the
-// program's state names: a printer another test or screen left there (here
-// a port that cannot be opened) is not the sale's.
+// The item entry prints on the till it is handed: with no data module
+// there is no other printer it could reach.
 TEST_F(VendaSemTela, ItemNaImpressoraDoCaixaQueRecebe) {
-  const std::string porta = sPortaNaoFiscal;
-  const TImpressora tipo = TipoImpressora;
-  sPortaNaoFiscal = caixa.Pasta + "sem/pasta/impressora.txt";
-  TipoImpressora = NaoFiscal;
   AbreVenda("000409");
   TProduto p;
   p.Codigo = "23";
@@ -832,8 +827,6 @@ TEST_F(VendaSemTela, ItemNaImpressoraDoCaixaQueRecebe) {
   p.Unidade = "UN";
   const TItemAdicionado r = AdicionaItem(modelo->Caixa, venda, venda.Numero, p, {1, Currency(4.75), Currency(4.75), 0});
   const std::string cancelado = r.Adicionado() ? CancelaItem(modelo->Caixa, venda, venda.Numero, r.Linha) : "";
-  sPortaNaoFiscal = porta;
-  TipoImpressora = tipo;
   ASSERT_TRUE(r.Adicionado()) << r.Recusa;
   EXPECT_EQ(cancelado, "");
   Imp->Aguarda();

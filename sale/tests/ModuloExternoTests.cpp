@@ -46,7 +46,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Resposta(int tipo, const std::string& resposta, const std::string& mensagem = "") {
-  const std::string raiz = ArquivosModulo::NomeRaiz(sNomeModulo);
+  const std::string raiz = ArquivosModulo::NomeRaiz(frmmodulo->Ajustes.NomeModulo);
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + raiz + ">\n  <tipo>" + IntToStr(tipo) + "</tipo>\n  <resposta>" +
          resposta + "</resposta>\n  " + "<mensagem>" + mensagem + "</mensagem>" + "\n</" + raiz + ">\n";
 }
@@ -81,9 +81,9 @@ protected:
     caixa.Parametro("MODULO_LAVRENCA_NUMBAT", 3);
   }
   void TearDown() override {
-    bModuloExterno = false;
-    sNomeModulo = "quorsys";
-    nfce_ou_comprovante = 1;  // as PreparaLoja left it
+    frmmodulo->Ajustes.ModuloExterno = false;
+    frmmodulo->Ajustes.NomeModulo = "quorsys";
+    frmmodulo->Ajustes.Fiscal = 1;  // as PreparaLoja left it
     Ganchos = TGanchos{};
   }
 
@@ -97,13 +97,13 @@ protected:
     return *modulo;
   }
   std::string Comandos() const { return Modulo() + "Comandos/"; }
-  std::string Modulo() const { return caixa.Pasta + sNomeModulo + "_module/"; }
+  std::string Modulo() const { return caixa.Pasta + frmmodulo->Ajustes.NomeModulo + "_module/"; }
   void Arquivo(const std::string& caminho, const std::string& texto) {
     fs::create_directories(fs::path(caminho).parent_path());
     fake::WriteBinaryFile(caminho, texto);
   }
   void Comando(const std::string& id, const std::string& tipo, const std::string& texto = "") {
-    const std::string raiz = ArquivosModulo::NomeRaiz(sNomeModulo);
+    const std::string raiz = ArquivosModulo::NomeRaiz(frmmodulo->Ajustes.NomeModulo);
     Arquivo(Comandos() + "COMANDO" + id + ".xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + raiz + "><tipo>" + tipo +
                                                       "</tipo><texto>" + texto + "</texto></" + raiz + ">\n");
   }
@@ -147,7 +147,7 @@ TEST_F(ModuloExterno_, OTimerDoFormularioAtendeOsComandos) {
 
 // A command that closes the sale screen leaves its poll off.
 TEST_F(ModuloExterno_, TelaFechadaDuranteOComandoDeixaOTimerDesligado) {
-  sNomeModulo = "qm43c";
+  frmmodulo->Ajustes.NomeModulo = "qm43c";
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
   TModuloExterno* m = ModuloExterno(v);
@@ -413,7 +413,7 @@ TEST_F(ModuloExterno_, PedidoCanceladoEReimpressoDesdeAAbertura) {
   }
   ASSERT_EQ(Conta("select count(*) from cupom where numped = 5"), 2);
   const TDateTime hoje = DateOf(Now());
-  dData_Abertura_Caixa = hoje - 1 + EncodeTime(23, 0, 0, 0);
+  frmmodulo->Ajustes.AberturaCaixa = hoje - 1 + EncodeTime(23, 0, 0, 0);
   caixa.Executa("update cupom set data = :d, hora = :h where numero = '000123'",
                 {{"d", Variant::FromDateTime(hoje - 1)}, {"h", Variant::FromDateTime(EncodeTime(22, 0, 0, 0))}});
   caixa.Executa("update cupom set data = :d, hora = :h where numero = '000124'",
@@ -812,14 +812,14 @@ TEST_F(ModuloExterno_, SemModuloNaoHaPonte) {
 // instance), once, and stops when the screen closes. It lives in the
 // module's folder, which holds the command files too.
 TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
-  sNomeModulo = "qm43b";
+  frmmodulo->Ajustes.NomeModulo = "qm43b";
   fs::create_directories(caixa.Pasta + "qm43b_module/Comandos");
   const std::string programa = caixa.Pasta + "qm43b_module/qm43b_module";
   const std::string argumentos = caixa.Pasta + "argumentos.txt";
   fake::WriteBinaryFile(programa, "#!/bin/sh\necho \"[$*]\" >> " + fake::ShellQuote(argumentos) +
                                       "\nwhile :; do sleep 0.1; done\n");
   ::chmod(programa.c_str(), 0755);
-  nfce_ou_comprovante = 0;
+  frmmodulo->Ajustes.Fiscal = 0;
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
   // The shell makes the file before it writes the line: the line is waited for.
@@ -876,7 +876,7 @@ TEST_F(ModuloExterno_, JanelaDoModuloTrazidaAFrente) {
   fake::TelaVirtual tela(true);
   // A module's name of its own: a sale screen closed meanwhile by another
   // test program ends every module program of its name on the machine.
-  sNomeModulo = "qmjanela";
+  frmmodulo->Ajustes.NomeModulo = "qmjanela";
   const std::string modulo = "Principal - qmjanela Module";
   fs::create_directories(Modulo());
   fs::create_symlink(fake::TelaVirtual::ProgramaJanela(), Modulo() + "qmjanela_module");
@@ -1084,7 +1084,7 @@ TEST_F(VendaDoModulo_, VendaInteiraComNFCe) {
   EXPECT_NE(xml.find("<vPag>15.00</vPag>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<infCpl>VOLTE SEMPRE;Numero do Pedido: 7</infCpl>"), std::string::npos) << xml;
-  EXPECT_EQ(nfce_ou_comprovante, 1);
+  EXPECT_EQ(frmmodulo->Ajustes.Fiscal, 1);
   EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 6);
 }
 
@@ -1285,7 +1285,7 @@ TEST_F(VendaDoModulo_, DeliveryComNomeNosTickets) {
   Comando("40", "99", "REALIZAR");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("40"), Resposta(99, "REALIZADA", "7"));
-  EXPECT_EQ(sTipoDanfe, " TM-T20");
+  EXPECT_EQ(frmmodulo->Ajustes.TipoDanfe, " TM-T20");
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0 and valor_total = 25 and valor_troco = 0"), 1);
   const std::string cozinha = PDF("Pedido-7-1.pdf");
   for (const char* esperado : {"ANA", "Extras: É Delivery, PAÇOCA,"})

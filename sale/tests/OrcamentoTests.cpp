@@ -46,7 +46,7 @@ protected:
   }
   void TearDown() override {
     // What a sale screen shown here took from the till's settings.
-    bPermite_DAV_ECF = false;
+    frmmodulo->Ajustes.PermiteDAV = false;
   }
 
   void Orcamento(const std::string& codigo, TDateTime data, const std::string& cliente, double total, int tipo = 9,
@@ -154,19 +154,19 @@ TEST_P(Orcamentos, NumerosDeDAVDadosUmaVez) {
 // as it was, unmarked; taken again.
 TEST_P(Orcamentos, OrcamentoTomadoSoEnquantoOrcamento) {
   Orcamento("000001", HOJE, "000001", 10);
-  const std::string marca = MarcaDaVenda(iNumCaixa, "000123");
+  const std::string marca = MarcaDaVenda(frmmodulo->Ajustes.Caixa, "000123");
   EXPECT_EQ(marca, "001-000123");
   TOrigemVenda orcamento{toOrcamento, "000001"};
   EXPECT_TRUE(TomaDocumento(retaguarda->Conexao(), orcamento, marca));
   TOrigemVenda outraVenda{toOrcamento, "000001"};
-  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), outraVenda, MarcaDaVenda(iNumCaixa, "000124")));
+  EXPECT_FALSE(TomaDocumento(retaguarda->Conexao(), outraVenda, MarcaDaVenda(frmmodulo->Ajustes.Caixa, "000124")));
   EXPECT_EQ(Tipo("000001"), 10);
   EXPECT_EQ(retaguarda->Valor("select cupom_fiscal from c000074 where codigo = '000001'").AsString(), marca);
   EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda(), orcamento, marca, {}), TNaRetaguarda::DestaVenda);
-  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda(), orcamento, MarcaDaVenda(iNumCaixa, "000124"), {}),
+  EXPECT_EQ(SituacaoDaOrigem(frmmodulo->CaixaDaVenda(), orcamento, MarcaDaVenda(frmmodulo->Ajustes.Caixa, "000124"), {}),
             TNaRetaguarda::DeOutro);
   // Another sale's mark gives nothing back.
-  EXPECT_FALSE(DevolveDocumento(retaguarda->Conexao(), orcamento, MarcaDaVenda(iNumCaixa, "000124")));
+  EXPECT_FALSE(DevolveDocumento(retaguarda->Conexao(), orcamento, MarcaDaVenda(frmmodulo->Ajustes.Caixa, "000124")));
   EXPECT_TRUE(DevolveDocumento(retaguarda->Conexao(), orcamento, marca));
   EXPECT_EQ(Tipo("000001"), 9);
   EXPECT_TRUE(retaguarda->Valor("select cupom_fiscal from c000074 where codigo = '000001'").IsNull());

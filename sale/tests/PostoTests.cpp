@@ -99,13 +99,13 @@ protected:
     caixa.Produto("10", "GASOLINA COMUM", "7890000000102", "LT", 6.09, {{"CST", "060"}, {"NCM", "27101259"}, {"ALIQNACIONAL", 18.0}});
     caixa.Produto("11", "DIESEL S10", "7890000000119", "LT", 5.79, {{"CST", "060"}, {"NCM", "27101921"}, {"ALIQNACIONAL", 18.0}});
     caixa.Parametro("HAB_POSTO", 0);
-    sRamo_Tipo = "3";
+    frmmodulo->Ajustes.Ramo = "3";
   }
   void TearDown() override {
     ObservadorPassos = nullptr;
     Ganchos.ECF_Numero_Serie = nullptr;
-    sRamo_Tipo.clear();
-    bHabilita_posto = false;
+    frmmodulo->Ajustes.Ramo.clear();
+    frmmodulo->Ajustes.Posto = false;
     iCodigo_abastecimento = ilinha_abastecimento = 0;
   }
 
@@ -326,7 +326,7 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   TfrmVenda& v = Inicia();
   // A till of receipts, as the program makes them: no fiscal printer, and
   // nothing that answers a fiscal printer's serial number.
-  ASSERT_EQ(ParametrosCaixa.IMPRESSORA_TIPO, NaoFiscal);
+  ASSERT_EQ(frmmodulo->Ajustes.Parametros.IMPRESSORA_TIPO, NaoFiscal);
   ASSERT_FALSE(Ganchos.ECF_Numero_Serie);
   Vende(v, 103);
   EXPECT_TRUE(caixa.Mensagens.empty()) << caixa.Mensagens[0].Texto;
@@ -468,7 +468,7 @@ TEST_F(Posto, EdgeCasesOfTheSaleFromThePanel) {
   EXPECT_EQ(Mensagem(v), "IMPRESSORA FISCAL NÃO CONFERE!");
   EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Ex(204), 0);
-  Ganchos.ECF_Numero_Serie = [](int) { return sECF_Serial; };
+  Ganchos.ECF_Numero_Serie = [](int) { return frmmodulo->Ajustes.Serie; };
   caixa.Mensagens.clear();
   Vende(v, 204);
   EXPECT_TRUE(caixa.Mensagens.empty());
@@ -825,7 +825,7 @@ TEST_F(Posto, AbastecimentoShowsThePanelAndHidesTheServiceOrders) {
 }
 
 TEST_F(Posto, ThePanelIsNotShownOutsideAFuelStation) {
-  sRamo_Tipo = "4";
+  frmmodulo->Ajustes.Ramo = "4";
   TfrmVenda& v = Inicia();
   EXPECT_FALSE(v.PN_POSTO->isVisible());
   EXPECT_FALSE(v.PN_POSTO->Modelo.bPosto_ok);

@@ -48,7 +48,7 @@ TConnection& ConexaoDaFila() { return Retaguarda(frmmodulo->CaixaDaVenda().Retag
 
 // The pre-sale taken on that connection as a till takes it for a merge.
 bool TomaParaConciliacao(TConnection& servidor, const std::string& codigo) {
-  return TomaPreVenda(servidor, codigo, iNumCaixa);
+  return TomaPreVenda(servidor, codigo, frmmodulo->Ajustes.Caixa);
 }
 
 
@@ -792,7 +792,7 @@ TEST(ImportacoesSemRetaguarda, PerguntamComoAPreVenda) {
   }
   EXPECT_EQ(listas, 0);
   EXPECT_FALSE(v.Venda.Aberta);
-  bPermite_OS = false;
+  frmmodulo->Ajustes.PermiteOS = false;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Caixa.h"
 #include "Importacoes.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "sale/venda.h"
 
 extern char** environ;
@@ -132,7 +133,7 @@ TEST(Recuperacao, DesistirDaVendaRecuperadaPedeOSupervisor) {
   ASSERT_TRUE(outra.pn_senha_cancelar->isVisible());
   EXPECT_EQ(outra.lb_cancelar->text().toStdString(), "Cancelar Cupom");
   EXPECT_EQ(caixa.Valor("select count(*) from cupom").AsInteger(), 0);
-  iCodSuper = 0;
+  frmmodulo->Ajustes.Supervisor = 0;
   Digita(outra.ed_senha, "4321");
   Enter(outra.ed_senha);
   EXPECT_FALSE(outra.Venda.Aberta);

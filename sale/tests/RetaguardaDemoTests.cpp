@@ -76,7 +76,7 @@ TEST(RetaguardaDemo, StartsWithTheRunCommandAndTheTillReadsItsDocuments) {
   if (!frmmodulo->Conexao_server.Connected()) frmmodulo->ConectaRetaguarda(&falha);
   ASSERT_TRUE(frmmodulo->Conexao_server.Connected()) << falha;
   TConnection& servidor = frmmodulo->Conexao_server;
-  EXPECT_EQ(ParametrosCaixa.ATIVA_PRE_VENDA, 0);  // F9 shown
+  EXPECT_EQ(frmmodulo->Ajustes.Parametros.ATIVA_PRE_VENDA, 0);  // F9 shown
 
   const std::vector<TPreVenda> preVendas = PreVendasAbertas(servidor);
   ASSERT_EQ(preVendas.size(), 1u);

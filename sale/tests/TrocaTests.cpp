@@ -127,7 +127,7 @@ protected:
     TCalculoFechamento c(caixa.Banco());
     c.dtinicio = Date() - 1;
     c.dtfim = Date() + 1.99;
-    c.iuserCode = icodigo_Usuario;
+    c.iuserCode = frmmodulo->Ajustes.Operador;
     c.Calcular();
     const std::string json = c.json_envio;
     const size_t inicio = json.find("\"cancelamentos\"");
@@ -375,7 +375,7 @@ TEST_F(Troca, VoucherPagaAVendaComTrocoEResgataNaGravacao) {
   EXPECT_DOUBLE_EQ(v.ed_troco->Value(), 6.99);
   EXPECT_FALSE(v.cb_forma2->isVisible());
   // Taken for this sale as it was typed: no other sale takes it meanwhile.
-  EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom(v.Venda.Numero));
+  EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom(frmmodulo->Ajustes.Serie, v.Venda.Numero));
   EXPECT_FALSE(VoucherAberto(caixa.Banco(), ident));
   v.bt_confirmar_fechamento->click();
   Processa();
@@ -384,7 +384,7 @@ TEST_F(Troca, VoucherPagaAVendaComTrocoEResgataNaGravacao) {
   EXPECT_FALSE(caixa.Valor("select data_resgate from troca").IsNull());
   EXPECT_EQ(Campo("select cupom_resgate from troca"), cupom);
   EXPECT_NEAR(Numero("select valor_final from troca"), 15, 0.001);
-  EXPECT_EQ(Conta("select operador from troca"), icodigo_Usuario);
+  EXPECT_EQ(Conta("select operador from troca"), frmmodulo->Ajustes.Operador);
   EXPECT_EQ(Campo("select forma from cupom_forma where cod_cupom = '" + cupom + "'"), "TROCA");
   EXPECT_NEAR(Numero("select valor_troco from cupom where codigo = '" + cupom + "'"), 6.99, 0.001);
   // Again, into another sale.
@@ -607,8 +607,8 @@ TEST_F(Troca, ValorDaTrocaEODoVoucher) {
     EXPECT_TRUE(v.Venda.Aberta);
     EXPECT_TRUE(Exibiu("Valor da TROCA diferente do voucher!"));
     // Held by the open sale only: no sale record redeemed it.
-    EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom(v.Venda.Numero));
-    EXPECT_EQ(Conta("select count(*) from cupom where codigo = '" + codifica_cupom(v.Venda.Numero) + "'"), 0);
+    EXPECT_EQ(Campo("select cupom_resgate from troca"), codifica_cupom(frmmodulo->Ajustes.Serie, v.Venda.Numero));
+    EXPECT_EQ(Conta("select count(*) from cupom where codigo = '" + codifica_cupom(frmmodulo->Ajustes.Serie, v.Venda.Numero) + "'"), 0);
   }
   // Form 1 changed to cash and back: TROCA is the voucher's value again.
   v.cb_forma1->setCurrentIndex(0);

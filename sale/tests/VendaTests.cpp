@@ -219,8 +219,8 @@ TEST(EditNumerico, DinheiroComoFoiDigitado) {
 TEST_F(VendaTest, ValoresDigitadosSaoDinheiro) {
   TfrmVenda& v = Inicia();
   struct TotalDigitavel {
-    TotalDigitavel() { bMuda_total = true; }
-    ~TotalDigitavel() { bMuda_total = false; }
+    TotalDigitavel() { frmmodulo->Ajustes.MudaTotal = true; }
+    ~TotalDigitavel() { frmmodulo->Ajustes.MudaTotal = false; }
   } digitavel;
   const std::pair<const char*, const char*> totais[] = {{"7891234567895", "65,97"}, {"2000003", "10,00"}};
   for (const auto& [codigo, total] : totais) {

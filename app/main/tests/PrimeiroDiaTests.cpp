@@ -30,6 +30,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/modulo.h"
 #include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
 #include "app/QuorSys.h"
@@ -231,10 +232,10 @@ int PreparaDemonstracao(const std::string& pasta) {
 // The sale screen opens the till as it is shown; when it did not, the day
 // is given up.
 bool AbriuOCaixa(TfrmVenda& v, std::string& falha) {
-  falha = FalhaDaEsperaNaTela([&] { return bCaixa_aberto && v.ed_barra->hasFocus(); },
+  falha = FalhaDaEsperaNaTela([&] { return frmmodulo->Ajustes.CaixaAberto && v.ed_barra->hasFocus(); },
                               "o caixa aberto, com o teclado no campo do código",
-                              [&] { return std::string("caixa aberto: ") + (bCaixa_aberto ? "sim" : "não"); });
-  if (bCaixa_aberto) {
+                              [&] { return std::string("caixa aberto: ") + (frmmodulo->Ajustes.CaixaAberto ? "sim" : "não"); });
+  if (frmmodulo->Ajustes.CaixaAberto) {
     falha.clear();
     return true;
   }
