@@ -65,6 +65,8 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
       {"CAMINHO_LOGO", "/logo/teste.png"}, {"MODULO_ATIVADO", 0}, {"CONFERE_CASA_DECIMAL", 1}, {"HAB_TEF", 0},
       {"EMAIL_OP", "1"},          {"TEXTO_RODAPE", "RODAPE DO TESTE"}};
   for (const auto& [coluna, valor] : parametros) caixa.Parametro(coluna, valor);
+  // The shop's row of CONFIG (the key-value rows come after it).
+  caixa.Executa("insert into config (codigo) values (1)");
   caixa.Executa(
       "update config set SENHA_DESCONTO = 1, DESCONTO_MAXIMO = 12.5, COMPROVANTE_CREDIARIO = 1, "
       "COMPROVANTE_CREDIARIO_PRODUTO = 1, TOTALIZADOR_NF_RECEBIMENTO = 'T1', NOME_TOTALIZADOR_NF_RECEBIMENTO = 'RECEB', "
@@ -93,7 +95,8 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
       {"Impressora.LinhasFinal", {IntToStr(a.Impressora.LinhasFinal), "0"}},
       {"Gaveta", {IntToStr(a.Gaveta), IntToStr(GavImpNaoFiscal)}},
       {"DigitosBalanca", {IntToStr(a.DigitosBalanca), "6"}},
-      {"TempoBalanca", {IntToStr(a.TempoBalanca), "9"}},
+      // The scale's port does not open here: its timeout is not taken.
+      {"TempoBalanca", {IntToStr(a.TempoBalanca), "0"}},
       {"ModeloTeclado", {IntToStr(a.ModeloTeclado), "0"}},
       {"Touch", {sim(a.Touch), "sim"}},
       {"Parametros.TEXTO_RODAPE", {a.Parametros.TEXTO_RODAPE, "RODAPE DO TESTE"}},
@@ -104,7 +107,8 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
       {"IdentificaCodCupom", {IntToStr(a.IdentificaCodCupom), "5"}},
       {"BloqueiaEstoqueNegativo", {sim(a.BloqueiaEstoqueNegativo), "sim"}},
       {"FechamentoAgrupaVendedor", {sim(a.FechamentoAgrupaVendedor), "sim"}},
-      {"ExibirEstoque", {sim(a.ExibirEstoque), "sim"}},
+      // The shop's defaults, applied once per database, show no stock.
+      {"ExibirEstoque", {sim(a.ExibirEstoque), "não"}},
       {"Web", {sim(a.Web), "sim"}},
       {"Posto", {sim(a.Posto), "sim"}},
       {"ImprimeFechamento", {sim(a.ImprimeFechamento), "sim"}},
