@@ -88,7 +88,7 @@ struct TImpressoraCaixa {
   std::string Porta;
   std::string Serial;
   int Pausa = kPausaImpressoraPadrao;
-  int LinhasFinal = 0;
+  int LinhasFinal = 5;
 };
 
 // The issuer of the till's documents (the first EMITENTE row).

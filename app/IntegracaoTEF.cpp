@@ -95,7 +95,8 @@ TIntegracaoTEF& IntegracaoTEF() {
 
 // ============================================================ creation: the stored settings
 
-TIntegracaoTEF::TIntegracaoTEF() {
+TIntegracaoTEF::TIntegracaoTEF()
+    : PortaDoCaixa([] { return frmmodulo ? frmmodulo->Ajustes.Impressora.Porta : std::string(); }) {
   InstalarBloqueioEntrada();
   const std::string pasta = Application::Folder();
   VexoTEFD1.Name = "VexoTEFD1";
@@ -383,7 +384,7 @@ void TIntegracaoTEF::VexoTEFD1ComandaECFImprimeVia(TVexoTEFDTipoRelatorio, int V
       opcoes.Silencioso = true;
       opcoes.NomeDocumento = "Comprovante TEF " + std::to_string(Via) + "a via";
       const std::string fila = ConfiguracaoLocal::Ler("TEF", "Impressora");
-      ImprimeRelatorioNaPorta(fxReportTef.Documento(), opcoes, fila.empty() ? frmmodulo->Ajustes.Impressora.Porta : fila, "ComprovanteTEF",
+      ImprimeRelatorioNaPorta(fxReportTef.Documento(), opcoes, fila.empty() ? PortaDoCaixa() : fila, "ComprovanteTEF",
                               FormatDateTime("yyyymmdd-hhnnsszzz", Now()) + "-" + std::to_string(Via));
     }
     RetornoECF = 1;

@@ -90,6 +90,10 @@ public:
   double FTempoDeEspera = 0;
   // Milliseconds the operator is given to detach a receipt copy.
   int PausaDestaqueVia = 3000;
+  // Where the till's documents print (its receipt printer's port), where
+  // the copies go when the TEF settings name no queue of their own; the
+  // program's is its data module's setting.
+  std::function<std::string()> PortaDoCaixa;
 
   // The sale screen: its operator message line (white text), and its
   // product picture showing the QR code bitmap (an empty file name hides

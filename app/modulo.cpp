@@ -131,6 +131,7 @@ Tfrmmodulo::Tfrmmodulo() {
     CarregaFormas();
     LerConfig();
     LerParametrosRestantes();
+    LerConfiguracaoLocal();
     CarregaDadosEmitente();
   } catch (const std::exception& e) {
     Application::HandleException(e);
@@ -250,6 +251,9 @@ void Tfrmmodulo::LerParametrosCaixa() {
   Ajustes.Impressora.Serial = ConfiguracaoLocal::Ler("Impressora", "Serial");
   Ajustes.Impressora.Pausa =
       std::max(0, StrToIntDef(ConfiguracaoLocal::Ler("Impressora", "Pausa"), kPausaImpressoraPadrao));
+  Ajustes.Impressora.Porta = caixa.Texto("IMPRESSORA_PORTA");
+  Ajustes.PortaCozinha = caixa.Texto("IMPRESSORA_COZINHA_PORTA");
+  Ajustes.PortaGaveta = caixa.Texto("GAVETA_PORTA");
   switch (caixa.Inteiro("GAVETA_TIPO")) {
     case 0: Ajustes.Gaveta = SemGaveta; break;
     case 1: Ajustes.Gaveta = GavImpNaoFiscal; break;
@@ -445,6 +449,12 @@ void Tfrmmodulo::LerParametrosRestantes() {
   }
   Ajustes.EmailFechamento = StartsStr("1", caixa.Texto("EMAIL_OP"));
   femail_strDest = caixa.Texto("EMAIL_ENDREC");
+}
+
+void Tfrmmodulo::LerConfiguracaoLocal() {
+  Ajustes.PermiteOS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
+  Ajustes.PermiteDAV = ConfiguracaoLocal::Ler("Retaguarda", "ImprimeDAV", "0") == "1";
+  Ajustes.Ramo = ConfiguracaoLocal::Ler("Posto", "Ramo");
 }
 
 void Tfrmmodulo::LerParametrosTelas() {

@@ -166,6 +166,9 @@ private:
   void LerFormas();
   void LerConfig();
   void LerParametrosRestantes();
+  // What the local settings file allows the sale (service orders, the
+  // quotes' DAV) and the shop's line of business.
+  void LerConfiguracaoLocal();
   // What the components show on the screen: their activity and the SAT's
   // messages.
   void LigaComponentesFiscais();

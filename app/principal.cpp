@@ -205,11 +205,6 @@ void TfrmPrincipal::FormShow() {
 void TfrmPrincipal::CarregaSistemaVenda() {
   bativa_venda = true;
   busuario_autenticado = false;
-  frmmodulo->Ajustes.Impressora.Porta = frmmodulo->RetornaStringTabela("IMPRESSORA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
-  frmmodulo->Ajustes.PortaCozinha =
-      frmmodulo->RetornaStringTabela("IMPRESSORA_COZINHA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
-  frmmodulo->Ajustes.PortaGaveta = frmmodulo->RetornaStringTabela("GAVETA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
-  frmmodulo->Ajustes.Impressora.LinhasFinal = 5;
   sFuncao_Senha = "001";
 
   if (frmmodulo->Ajustes.Touch) {

@@ -23,7 +23,6 @@
 #include <cmath>
 
 #include "app/Aplicacao.h"
-#include "app/ConfiguracaoLocal.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
@@ -831,10 +830,7 @@ void TfrmVenda::FormCreate() {
   if (Caixa.Ajustes().ModuloExterno) new TModuloExterno(*this, *this, frmmodulo->CaixaDaVenda());
   bPermite_Prevenda = Caixa.Ajustes().Parametros.ATIVA_PRE_VENDA != 1;
   // Service orders are charged only on the tills the settings allow.
-  Caixa.Ajustes().PermiteOS = ConfiguracaoLocal::Ler("Retaguarda", "OrdensServico", "0") == "1";
   Menu_os->setVisible(Caixa.Ajustes().PermiteOS);
-  // And the quotes' DAV printed from their list.
-  Caixa.Ajustes().PermiteDAV = ConfiguracaoLocal::Ler("Retaguarda", "ImprimeDAV", "0") == "1";
   if (auto* prevenda = findChild<QAction*>("menu_Prevenda")) prevenda->setVisible(bPermite_Prevenda);
 
   Venda.Itens.Limpa();

@@ -10,7 +10,6 @@
 #include "app/OrdemServico.h"
 #include "app/Aplicacao.h"
 
-#include "app/ConfiguracaoLocal.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
@@ -50,7 +49,6 @@ void TfrmVenda::MontaPosto() {
 
 void TfrmVenda::IniciaPosto() {
   // The till's line of business: "3" a fuel station, "4" none of the panel.
-  if (Caixa.Ajustes().Ramo.empty()) Caixa.Ajustes().Ramo = ConfiguracaoLocal::Ler("Posto", "Ramo");
   if (Caixa.Ajustes().Ramo == "4") {
     PN_POSTO->hide();
     FocoCodigo();

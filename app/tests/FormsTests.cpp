@@ -54,8 +54,6 @@ protected:
     vendas = 0;
     Ganchos.MostrarVenda = [this] { ++vendas; };
     busuario_autenticado = false;
-    frmmodulo->Ajustes.Operador = 0;
-    frmmodulo->Ajustes.NomeOperador.clear();
   }
   void TearDown() override { Ganchos.MostrarVenda = nullptr; }
   void Inicia(std::map<std::string, Variant> parametros = {}) {
@@ -479,6 +477,7 @@ TEST(Dialogo, AQuestionThatMustBeAnsweredIgnoresEscape) {
 
 TEST(Dialogo, WhileTheModuleDrivesTheSaleMessagesGoToTheLog) {
   TAmbiente ambiente;
+  ambiente.Inicia();
   frmmodulo->Ajustes.ModuloExterno = true;
   Ganchos.VendaVisivel = [] { return true; };
   EXPECT_TRUE(KDialog("Falha X", "Erro", tdtErro, false, 0));

@@ -408,15 +408,13 @@ TEST(IntegracaoTEFVias, WithNoQueueOfItsOwnEachCopyGoesWhereTheTillPrints) {
   TMemIniFile ini(caixa.Pasta + "cfg/cfg.ini");
   ini.WriteString("TEF", "Impressora", "");
   ini.UpdateFile();
-  const std::string porta = frmmodulo->Ajustes.Impressora.Porta;
-  frmmodulo->Ajustes.Impressora.Porta = caixa.Pasta + "impressora.txt";
   TIntegracaoTEF tef;
+  tef.PortaDoCaixa = [&caixa] { return caixa.Pasta + "impressora.txt"; };
   TStringList via;
   via.Add("VIA DO CLIENTE");
   via.Add("VALOR: R$ 12,34");
   int retorno = -1;
   tef.VexoTEFD1.OnComandaECFImprimeVia(trGerencial, 1, via, retorno);
-  frmmodulo->Ajustes.Impressora.Porta = porta;
   EXPECT_EQ(retorno, 1);
   std::vector<std::string> pdfs;
   for (const auto& e : std::filesystem::directory_iterator(caixa.Pasta + "PDF"))

@@ -48,9 +48,9 @@ TEST(DataModule, TheShopDefaultsForTablesKitchenAndStockApplyOnce) {
   // A later change by the shop survives the next starts.
   ambiente.Executa("update parametros set exibe_estq_venda = 0");
   ambiente.Inicia();
+  EXPECT_TRUE(frmmodulo->Ajustes.ExibirEstoque);
   ambiente.Encerra();
   EXPECT_EQ(ambiente.Valor("select exibe_estq_venda from parametros").AsInteger(), 0);
-  EXPECT_TRUE(frmmodulo->Ajustes.ExibirEstoque);
 }
 
 struct CasoAjuste {
@@ -107,10 +107,6 @@ TEST(DataModule, SettingsOfThisTillFollowTheirRules) {
        }},
   };
   for (const CasoAjuste& caso : casos) {
-    // Left as they were by some values: each case starts as a new process.
-    frmmodulo->Ajustes.EmailFechamento = false;
-    frmmodulo->Ajustes.Impressora.Tipo = SemImpressora;
-    frmmodulo->Ajustes.Gaveta = SemGaveta;
     TAmbiente ambiente;
     ambiente.LinhaParametros(caso.parametros);
     ambiente.Executa(

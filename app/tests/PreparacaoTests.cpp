@@ -130,8 +130,14 @@ TEST_P(PreparacaoTest, ANewTillIsPreparedWholeAndItsOperatorLogsIn) {
   busuario_autenticado = false;
   ambiente.Respostas = {TRespostaMensagem::rmSim};
   int vendas = 0;
+  // Who logged in and whether the till is open, as the program's data
+  // module holds them when the sale screen is asked for.
+  std::string operador;
+  bool aberto = true;
   Ganchos.MostrarVenda = [&] {
     ++vendas;
+    operador = frmmodulo->Ajustes.NomeOperador;
+    aberto = frmmodulo->Ajustes.CaixaAberto;
     Application::Terminate();
   };
   ambiente.Formulario = [](QDialog& form) {
@@ -146,10 +152,10 @@ TEST_P(PreparacaoTest, ANewTillIsPreparedWholeAndItsOperatorLogsIn) {
   Ganchos.MostrarVenda = nullptr;
   EXPECT_TRUE(busuario_autenticado);
   EXPECT_EQ(vendas, 1);
-  EXPECT_EQ(frmmodulo->Ajustes.NomeOperador, "ANA");
+  EXPECT_EQ(operador, "ANA");
   ASSERT_EQ(ambiente.Mensagens.size(), 1u);
   EXPECT_EQ(ambiente.Mensagens[0].Texto, "C A I X A   F E C H A D O!\rDeseja realizar a sua abertura?");
-  EXPECT_FALSE(frmmodulo->Ajustes.CaixaAberto);  // the sale screen starts with the till opening
+  EXPECT_FALSE(aberto);  // the sale screen starts with the till opening
   {
     auto conexao = AbreBanco(firebird);
     EXPECT_GT(Conta(*conexao, "select count(*) from config where codigo = 1 and abertura is not null"), 0);

@@ -95,6 +95,8 @@ TCaixa::TCaixa(const std::string& pasta, bool novo) {
   valores["COD_CAIXA"] = 1;
   valores["IMPRESSORA_TIPO"] = 1;
   valores["IMPRESSORA_PORTA"] = PortaImpressora();
+  // No kitchen printer of its own: the kitchen's tickets go where the receipt goes.
+  valores["IMPRESSORA_COZINHA_PORTA"] = "";
   valores["LIMITE_PRECO"] = -1;
   valores["PDV_ABERTO"] = "NAO";
   valores["CONFERE_CASA_DECIMAL"] = 0;
@@ -175,8 +177,7 @@ void TCaixa::Inicia() {
   CriarVenda(Pasta + "venda.ini");
   RegistraVendaTEF();
   FModulo = std::make_unique<Tfrmmodulo>();
-  frmmodulo->Ajustes.Impressora.Porta = frmmodulo->RetornaStringTabela("IMPRESSORA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
-  frmmodulo->Ajustes.PortaGaveta = frmmodulo->RetornaStringTabela("GAVETA_PORTA", "PARAMETROS", frmmodulo->Ajustes.Caixa, "COD_CAIXA");
+  frmmodulo->Ajustes.Fiscal = Fiscal;
   frmmodulo->Ajustes.CaixaAberto = true;
   frmmodulo->Ajustes.Data = Date();
   frmmodulo->Ajustes.AberturaCaixa = 0;

@@ -47,6 +47,11 @@ public:
   void Produto(const std::string& codigo, const std::string& nome, const std::string& barra, const std::string& unidade,
                double preco, const std::map<std::string, Variant>& outros = {});
 
+  // The program's instance, which the program decides once its data module
+  // has started (1: the fiscal one; 0: receipts only, as with "/nf"); set
+  // before Inicia.
+  int Fiscal = 0;
+
   // The data module (settings loaded) and the sale form, shown.
   void Inicia();
   TfrmVenda& Venda();

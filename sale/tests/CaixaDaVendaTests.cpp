@@ -92,7 +92,7 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
       {"Impressora.Tipo", {IntToStr(a.Impressora.Tipo), IntToStr(NaoFiscal)}},
       {"Impressora.Serial", {a.Impressora.Serial, "BAUD=9600 PARITY=N"}},
       {"Impressora.Pausa", {IntToStr(a.Impressora.Pausa), "7"}},
-      {"Impressora.LinhasFinal", {IntToStr(a.Impressora.LinhasFinal), "0"}},
+      {"Impressora.LinhasFinal", {IntToStr(a.Impressora.LinhasFinal), "5"}},
       {"Gaveta", {IntToStr(a.Gaveta), IntToStr(GavImpNaoFiscal)}},
       {"DigitosBalanca", {IntToStr(a.DigitosBalanca), "6"}},
       // The scale's port does not open here: its timeout is not taken.

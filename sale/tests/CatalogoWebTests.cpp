@@ -49,7 +49,7 @@ TEST(CatalogoWeb, TheReadmesExampleFileAddsAProductAndAFormThatASaleUses) {
   const std::string codigo = caixa.Valor("select codigo from estoque where cod_barra = '7896004000015'").AsString();
   EXPECT_EQ(codigo, "11");  // after the ten demo products
 
-  frmmodulo->Ajustes.Fiscal = 1;  // the till's fiscal instance, as it starts without "/nf"
+  caixa.Fiscal = 1;  // the till's fiscal instance, as it starts without "/nf"
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
   Registra(v, {"7896004000015"});

@@ -59,7 +59,7 @@ void PreparaLoja(TCaixa& caixa) {
   caixa.Parametro("TIPODANFENFCE", 0);
   caixa.Parametro("NFCE_TIPO_DANFE", 1);
   caixa.Parametro("TEXTO_RODAPE", "VOLTE SEMPRE");
-  frmmodulo->Ajustes.Fiscal = 1;
+  caixa.Fiscal = 1;
   std::filesystem::copy(std::string(QUORSYS_SOURCE_DIR) + "/caixa", caixa.Pasta,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }

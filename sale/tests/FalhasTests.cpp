@@ -47,7 +47,7 @@ void RespondeSim(TCaixa& caixa) {
 }
 
 TfrmVenda& AbreCaixa(TCaixa& caixa) {
-  frmmodulo->Ajustes.Fiscal = 1;
+  caixa.Fiscal = 1;
   caixa.Inicia();
   LigaTEF(caixa);
   return caixa.Venda();

@@ -195,7 +195,6 @@ TEST(ImportaOSPermissao, EntradaSoOndePermitida) {
     EXPECT_EQ(caixa.Mensagens.size(), permitida ? 1u : 0u);
     EXPECT_EQ(listas, 0);
   }
-  frmmodulo->Ajustes.PermiteOS = false;
 }
 
 }  // namespace

@@ -415,9 +415,8 @@ TfrmVenda& IniciaCaixaImportacao(TCaixa& caixa, const std::string& posto) {
     if (SocketMySQL()) cfg.WriteString(secao, "Socket", SocketMySQL());
     cfg.WriteString(secao, "Usuario", "root");
   }
-  frmmodulo->Ajustes.Ramo.clear();
   // The program runs as its NFC-e instance: ATIVA_N_FISCAL says the document.
-  frmmodulo->Ajustes.Fiscal = 1;
+  caixa.Fiscal = 1;
   caixa.Inicia();
   // The fuel database of the test's server, with the times the till's
   // settings give it.

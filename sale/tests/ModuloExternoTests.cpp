@@ -81,29 +81,32 @@ protected:
     caixa.Parametro("MODULO_LAVRENCA_NUMBAT", 3);
   }
   void TearDown() override {
-    frmmodulo->Ajustes.ModuloExterno = false;
-    frmmodulo->Ajustes.NomeModulo = "quorsys";
-    frmmodulo->Ajustes.Fiscal = 1;  // as PreparaLoja left it
     Ganchos = TGanchos{};
   }
 
   // The sale screen shown, its poll stopped: the test ticks it.
   TModuloExterno& Inicia() {
-    caixa.Inicia();
+    IniciaCaixa();
     TfrmVenda& v = caixa.Venda();
     TModuloExterno* modulo = ModuloExterno(v);
     EXPECT_NE(modulo, nullptr);
     modulo->tmrModulo->stop();
     return *modulo;
   }
+  // The data module started, its order module's name the test's (the
+  // program knows no other than its own).
+  void IniciaCaixa() {
+    caixa.Inicia();
+    frmmodulo->Ajustes.NomeModulo = NomeModulo;
+  }
   std::string Comandos() const { return Modulo() + "Comandos/"; }
-  std::string Modulo() const { return caixa.Pasta + frmmodulo->Ajustes.NomeModulo + "_module/"; }
+  std::string Modulo() const { return caixa.Pasta + NomeModulo + "_module/"; }
   void Arquivo(const std::string& caminho, const std::string& texto) {
     fs::create_directories(fs::path(caminho).parent_path());
     fake::WriteBinaryFile(caminho, texto);
   }
   void Comando(const std::string& id, const std::string& tipo, const std::string& texto = "") {
-    const std::string raiz = ArquivosModulo::NomeRaiz(frmmodulo->Ajustes.NomeModulo);
+    const std::string raiz = ArquivosModulo::NomeRaiz(NomeModulo);
     Arquivo(Comandos() + "COMANDO" + id + ".xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + raiz + "><tipo>" + tipo +
                                                       "</tipo><texto>" + texto + "</texto></" + raiz + ">\n");
   }
@@ -117,6 +120,7 @@ protected:
   std::string Log() { return FileExists(caixa.Pasta + "logPDV.txt") ? fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt") : ""; }
 
   TCaixa caixa;
+  std::string NomeModulo = "quorsys";
 };
 
 // ------------------------------------------------------------ the poll
@@ -134,7 +138,7 @@ TEST_F(ModuloExterno_, Comando1RespondidoOKEApagado) {
 }
 
 TEST_F(ModuloExterno_, OTimerDoFormularioAtendeOsComandos) {
-  caixa.Inicia();
+  IniciaCaixa();
   TfrmVenda& v = caixa.Venda();
   TModuloExterno* m = ModuloExterno(v);
   ASSERT_NE(m, nullptr);
@@ -147,8 +151,8 @@ TEST_F(ModuloExterno_, OTimerDoFormularioAtendeOsComandos) {
 
 // A command that closes the sale screen leaves its poll off.
 TEST_F(ModuloExterno_, TelaFechadaDuranteOComandoDeixaOTimerDesligado) {
-  frmmodulo->Ajustes.NomeModulo = "qm43c";
-  caixa.Inicia();
+  NomeModulo = "qm43c";
+  IniciaCaixa();
   TfrmVenda& v = caixa.Venda();
   TModuloExterno* m = ModuloExterno(v);
   ASSERT_NE(m, nullptr);
@@ -803,7 +807,7 @@ TEST_F(ModuloExterno_, FormularioCriadoEsvaziaAPastaDeComandos) {
 TEST_F(ModuloExterno_, SemModuloNaoHaPonte) {
   caixa.Parametro("MODULO_ATIVADO", 1);
   Arquivo(Comandos() + "COMANDO1.xml", "<QUORSYS><tipo>2</tipo></QUORSYS>");
-  caixa.Inicia();
+  IniciaCaixa();
   EXPECT_EQ(ModuloExterno(caixa.Venda()), nullptr);
   EXPECT_TRUE(Existe(Comandos() + "COMANDO1.xml"));
 }
@@ -812,15 +816,15 @@ TEST_F(ModuloExterno_, SemModuloNaoHaPonte) {
 // instance), once, and stops when the screen closes. It lives in the
 // module's folder, which holds the command files too.
 TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
-  frmmodulo->Ajustes.NomeModulo = "qm43b";
+  NomeModulo = "qm43b";
   fs::create_directories(caixa.Pasta + "qm43b_module/Comandos");
   const std::string programa = caixa.Pasta + "qm43b_module/qm43b_module";
   const std::string argumentos = caixa.Pasta + "argumentos.txt";
   fake::WriteBinaryFile(programa, "#!/bin/sh\necho \"[$*]\" >> " + fake::ShellQuote(argumentos) +
                                       "\nwhile :; do sleep 0.1; done\n");
   ::chmod(programa.c_str(), 0755);
-  frmmodulo->Ajustes.Fiscal = 0;
-  caixa.Inicia();
+  caixa.Fiscal = 0;
+  IniciaCaixa();
   TfrmVenda& v = caixa.Venda();
   // The shell makes the file before it writes the line: the line is waited for.
   EsperaNaTela(
@@ -845,7 +849,7 @@ TEST_F(ModuloExterno_, ProgramaDoModuloIniciadoUmaVezEEncerrado) {
 // local database that refuses the stock update there does not keep it off.
 TEST_F(ModuloExterno_, ModuloIniciadoAntesDosUltimosPassosDaAbertura) {
   caixa.Executa("alter table estoque drop column sem_gtin");
-  caixa.Inicia();
+  IniciaCaixa();
   TModuloExterno* m = ModuloExterno(caixa.Venda());
   ASSERT_NE(m, nullptr);
   EXPECT_NE(Log().find("sem_gtin"), std::string::npos) << Log();
@@ -876,7 +880,7 @@ TEST_F(ModuloExterno_, JanelaDoModuloTrazidaAFrente) {
   fake::TelaVirtual tela(true);
   // A module's name of its own: a sale screen closed meanwhile by another
   // test program ends every module program of its name on the machine.
-  frmmodulo->Ajustes.NomeModulo = "qmjanela";
+  NomeModulo = "qmjanela";
   const std::string modulo = "Principal - qmjanela Module";
   fs::create_directories(Modulo());
   fs::create_symlink(fake::TelaVirtual::ProgramaJanela(), Modulo() + "qmjanela_module");

@@ -44,10 +44,6 @@ protected:
     retaguarda->Cria();
     retaguarda->Cadastros();
   }
-  void TearDown() override {
-    // What a sale screen shown here took from the till's settings.
-    frmmodulo->Ajustes.PermiteDAV = false;
-  }
 
   void Orcamento(const std::string& codigo, TDateTime data, const std::string& cliente, double total, int tipo = 9,
                  const std::string& dav = "") {
@@ -402,6 +398,9 @@ TEST_P(Orcamentos, VendaQueNaoAbreDevolveOOrcamento) {
 // number the first time, a new one at every reprint, the earlier ones kept.
 TEST_P(Orcamentos, DAVImpressoOndeVaoOsRelatorios) {
   TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Retaguarda", "ImprimeDAV", "1");
+  // The settings file is read as the program starts.
+  caixa.Encerra();
+  caixa.Inicia();
   Orcamento("000021", HOJE, "000001", 100.5);
   retaguarda->Executa("update c000074 set subtotal = 103, desconto = 5, acrescimo = 2.5 where codigo = '000021'");
   Item("1", "000021", "000010", 2, 25, 50);

@@ -23,6 +23,7 @@
 #include "app/modulo.h"
 #include "app/tests/EsperaNaTela.h"
 #include "fiscal/base/VexoUtil.h"
+#include "platform/IniFiles.h"
 #include "sale/PainelPosto.h"
 #include "sale/PassosDaVenda.h"
 #include "sale/venda.h"
@@ -99,13 +100,13 @@ protected:
     caixa.Produto("10", "GASOLINA COMUM", "7890000000102", "LT", 6.09, {{"CST", "060"}, {"NCM", "27101259"}, {"ALIQNACIONAL", 18.0}});
     caixa.Produto("11", "DIESEL S10", "7890000000119", "LT", 5.79, {{"CST", "060"}, {"NCM", "27101921"}, {"ALIQNACIONAL", 18.0}});
     caixa.Parametro("HAB_POSTO", 0);
-    frmmodulo->Ajustes.Ramo = "3";
+    Ramo("3");
   }
+  // The shop's line of business in the till's settings file.
+  void Ramo(const std::string& ramo) { TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Posto", "Ramo", ramo); }
   void TearDown() override {
     ObservadorPassos = nullptr;
     Ganchos.ECF_Numero_Serie = nullptr;
-    frmmodulo->Ajustes.Ramo.clear();
-    frmmodulo->Ajustes.Posto = false;
     iCodigo_abastecimento = ilinha_abastecimento = 0;
   }
 
@@ -825,7 +826,7 @@ TEST_F(Posto, AbastecimentoShowsThePanelAndHidesTheServiceOrders) {
 }
 
 TEST_F(Posto, ThePanelIsNotShownOutsideAFuelStation) {
-  frmmodulo->Ajustes.Ramo = "4";
+  Ramo("4");
   TfrmVenda& v = Inicia();
   EXPECT_FALSE(v.PN_POSTO->isVisible());
   EXPECT_FALSE(v.PN_POSTO->Modelo.bPosto_ok);

@@ -792,7 +792,6 @@ TEST(ImportacoesSemRetaguarda, PerguntamComoAPreVenda) {
   }
   EXPECT_EQ(listas, 0);
   EXPECT_FALSE(v.Venda.Aberta);
-  frmmodulo->Ajustes.PermiteOS = false;
 }
 
 }  // namespace

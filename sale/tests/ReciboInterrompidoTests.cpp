@@ -50,7 +50,7 @@
 int ReciboInterrompido(const char* pasta, const char* linhas, const char* pausa) {
   TCaixa caixa(pasta, false);
   if (pausa) TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Impressora", "Pausa", pausa);
-  frmmodulo->Ajustes.Fiscal = 1;  // the program's fiscal instance: the till's setting issues receipts
+  caixa.Fiscal = 1;  // the program's fiscal instance: the till's setting issues receipts
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
   static std::atomic<int> restam;
@@ -75,7 +75,7 @@ int ReciboInterrompido(const char* pasta, const char* linhas, const char* pausa)
 // test holds it then, once told ("SEGURE") and answering a line.
 int ReciboParado(const char* pasta, const char* impresso, const char* morte) {
   TCaixa caixa(pasta, false);
-  frmmodulo->Ajustes.Fiscal = 1;
+  caixa.Fiscal = 1;
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
   ObservadorPassos = [impresso = std::string(impresso), morte = std::string(morte)](const std::string& passo) {
@@ -99,7 +99,7 @@ int ReciboParado(const char* pasta, const char* impresso, const char* morte) {
 // recorded; the notices.
 int ReciboRetomado(const char* pasta) {
   TCaixa caixa(pasta, false);
-  frmmodulo->Ajustes.Fiscal = 1;
+  caixa.Fiscal = 1;
   caixa.Inicia();
   caixa.Venda();
   Processa();
@@ -417,6 +417,7 @@ long NaoGravadas(const std::string& arquivo) {
 TEST_F(ReciboNaImpressora, SpoolNoDiscoAntesDaEtapaImpressa) {
   fake::PtyPeer impressora;
   TCaixa caixa(Caixa(impressora.Port()), false);
+  caixa.Fiscal = 1;  // the program's fiscal instance, as the till's interrupted runs
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
   impressora.Hold();
