@@ -15,6 +15,7 @@
 #include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
@@ -364,8 +365,8 @@ void Tfrm_abastecimento::Afere(int linha) {
     throw;
   }
   LogPDV("Aferição do registro: " + IntToStr(a.Registro));
-  if (ImprimeAfericao(a, codigo))
-    KDialog("Aferição concluída com sucesso!", "QuorSys", tdtInfo, false, 0);
+  if (const std::optional<std::string> pdf = ImprimeAfericao(a, codigo))
+    AvisaConcluido("Aferição concluída com sucesso!", "Afericao", *pdf);
   else
     LogPDV("Aferição " + codigo + " gravada sem comprovante impresso");
 }
@@ -403,7 +404,7 @@ void Tfrm_abastecimento::GravaAfericao(const TAbastecimentoPendente& a, const st
   }
 }
 
-bool Tfrm_abastecimento::ImprimeAfericao(const TAbastecimentoPendente& a, const std::string& codigo) {
+std::optional<std::string> Tfrm_abastecimento::ImprimeAfericao(const TAbastecimentoPendente& a, const std::string& codigo) {
   TRelatorio relatorio;
   relatorio.CarregarDoTexto(MODELO_AFERICAO);
   const TDateTime agora = Now();
@@ -417,5 +418,7 @@ bool Tfrm_abastecimento::ImprimeAfericao(const TAbastecimentoPendente& a, const 
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarProgresso = false;
   opcoes.NomeDocumento = "Afericao";
-  return ImprimirComNovaTentativa(relatorio, opcoes, "Afericao", codigo).has_value();
+  // Where a PDF went is told with the end of the check.
+  opcoes.Silencioso = true;
+  return ImprimirComNovaTentativa(relatorio, opcoes, "Afericao", codigo);
 }
