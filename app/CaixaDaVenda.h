@@ -1,10 +1,10 @@
 // The till a sale runs on, as the sale's model sees it: the till's local
 // database, its settings and the operator at it, the receipt printer, the
 // fiscal components with their NFC-e settings, the payment names it shows
-// and where its back office and fuel station are. The models of the sale
-// are handed one and reach nothing of the data module: in the program the
-// data module builds it (Tfrmmodulo::CaixaDaVenda), a test builds it from a
-// connection and the components.
+// and where its back office and fuel station are. The sale screen and the
+// models of the sale are handed one and reach nothing of the data module:
+// in the program the data module builds it (Tfrmmodulo::CaixaDaVenda), a
+// test builds it from a connection and the components.
 #pragma once
 
 #include <array>

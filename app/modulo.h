@@ -133,8 +133,9 @@ public:
 
   // The till the sale runs on: the local database, the fiscal components
   // with their NFC-e settings, the payment names, the back office and the
-  // fuel station of this module; its settings read from the program's state
-  // each time asked.
+  // fuel station of this module, and the routines of this module the sale
+  // screen asks for; its settings read from the program's state each time
+  // asked.
   TCaixaDaVenda CaixaDaVenda();
 
   // In-memory table: payment names of this till (by id).
