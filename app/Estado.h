@@ -1,10 +1,10 @@
 // The application state every screen shares: the till and the run mode,
 // the operator and the supervisor, the devices' ports, the settings copied
-// from PARAMETROS and CONFIG at start, the payment names by kind, the item
-// being registered, the sale document, the customer and the hand-over flags
-// of the imports. The data module fills the settings at start and the login
-// fills the operator; the screens read and write the rest directly. Read and
-// written only on the user-interface thread.
+// from PARAMETROS and CONFIG at start, the payment names by kind and what
+// the back-office screens keep of the sale document. The data module fills
+// the settings at start and the login fills the operator; the screens read
+// and write the rest directly. Read and written only on the user-interface
+// thread.
 #pragma once
 
 #include <array>
@@ -163,19 +163,9 @@ inline std::array<TStringList, TIPOS_PAGAMENTO> lFormas;
 
 // ------------------------------------------------------------ current sale document
 inline std::string sGNF, sGRG, sCER;
-inline int iPesquisa_produto = 0;
 inline bool bCadastra_Placa = false;
-inline int iCodigo_abastecimento = 0;
-inline int ilinha_abastecimento = 0;
-inline int iMesa_codigo = 0;
 inline std::string Tef_Bandeira_escolhida;
 inline bool bContinua = false;
-
-// ------------------------------------------------------------ the sale customer's e-mail address
-inline std::string scliemail;
-
-// ------------------------------------------------------------ imports into the next sale
-inline bool bLanca_Abastecimento = false, bLanca_Mesa = false, bLanca_Comanda = false;
 
 // ------------------------------------------------------------ external order module
 inline bool bModuloExterno = false;  // PARAMETROS.MODULO_ATIVADO 0: the module drives the sale screen

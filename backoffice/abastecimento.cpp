@@ -268,23 +268,19 @@ void Tfrm_abastecimento::Cobra(bool todos) {
       Atualiza();
       return;
     }
-    bLanca_Abastecimento = true;
     Imprime_display(todos ? "Iniciando impressão de todos Abastecimento!" : "Iniciando impressão do Abastecimento!",
                     Qt::white);
     if (!FAbreVenda) {
       LogPDV("Passo não disponível nesta instalação: abertura da venda dos abastecimentos");
     } else if (!FAbreVenda()) {
       // The window stays, its list as it was, for the cashier to try again.
-      bLanca_Abastecimento = false;
       Imprime_display("ERRO AO ABRIR O CUPOM!", Qt::red);
       return;
     }
     Itens = std::move(itens);
-    bLanca_Abastecimento = false;
     accept();
   } catch (...) {
     // Nothing charged: the list goes on as before.
-    bLanca_Abastecimento = false;
     Timer1->start();
     throw;
   }

@@ -24,7 +24,8 @@ class QWidget;
 
 class Tfrmvenda_troca : public QDialog {
 public:
-  explicit Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent = nullptr);
+  // The exchange of `venda`, its vouchers on the till's database `banco`.
+  Tfrmvenda_troca(TConnection& banco, const TVendaTroca& venda, QWidget* parent = nullptr);
 
   // F2: the voucher of the ticked lines issued and printed, then the form
   // closes; a refusal is told and the form stays.
@@ -57,6 +58,7 @@ private:
   // The exchange refused for `motivo`, with a word on F3 when the sale has
   // a voucher still open.
   void Recusa(const std::string& motivo);
+  TConnection& FBanco;
   TVendaTroca FVenda;
   std::optional<TVoucherTroca> FVoucher;
   QPixmap FFundo;

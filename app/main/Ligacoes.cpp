@@ -58,7 +58,7 @@ void LigaVenda() {
     RegistraVendaTEF();
   };
   Ganchos.StatusVendaLivre = [] { SetStatusVenda(stsLivre); };
-  Ganchos.MostrarVenda = [] { MostraTelaVenda(frmPrincipal); };
+  Ganchos.MostrarVenda = [] { MostraTelaVenda(frmPrincipal, frmmodulo->CaixaDaVenda()); };
   Ganchos.VendaVisivel = [] { return frmVenda != nullptr && frmVenda->isVisible(); };
   Ganchos.ConfigurarBalanca = ConfigurarBalanca;
   Ganchos.AlertaContingencia = [](const std::string& texto) {
