@@ -36,6 +36,14 @@ int NumeroBatidosDoCaixa(TConnection& banco, int caixa) {
   return static_cast<int>(ValorDoCaixa(banco, caixa, "MODULO_LAVRENCA_NUMBAT").AsInteger());
 }
 
+std::string SituacaoDoCaixa(TConnection& banco, int caixa) {
+  return ValorDoCaixa(banco, caixa, "PDV_ABERTO").AsString();
+}
+
+bool MesasNoCaixa(TConnection& banco, int caixa) {
+  return ValorDoCaixa(banco, caixa, "HABILITA_MESA").AsString() == "1";
+}
+
 std::string NomeDoUsuario(TConnection& banco, int codigo) {
   TQuery q(&banco, "SELECT INFO1 FROM ADM WHERE CODIGO = :cod");
   q.ParamByName("cod").SetInteger(codigo);

@@ -1,10 +1,10 @@
 // The till a sale runs on, as the sale's model sees it: the till's local
 // database, its settings and the operator at it, the receipt printer, the
 // fiscal components with their NFC-e settings, the payment names it shows
-// and where its back office and fuel station are. The models of the sale
-// are handed one and reach nothing of the data module: in the program the
-// data module builds it (Tfrmmodulo::CaixaDaVenda), a test builds it from a
-// connection and the components.
+// and where its back office and fuel station are. The sale screen and the
+// models of the sale are handed one and reach nothing of the data module:
+// in the program the data module builds it (Tfrmmodulo::CaixaDaVenda), a
+// test builds it from a connection and the components.
 #pragma once
 
 #include <array>
@@ -223,6 +223,11 @@ int NumeroNFCeDoCaixa(TConnection& banco, int caixa);
 int NumeroPedidoDoCaixa(TConnection& banco, int caixa);
 // The module's count of items made through it, as PARAMETROS holds it now.
 int NumeroBatidosDoCaixa(TConnection& banco, int caixa);
+// "SIM" while a sale is open on the till (PDV_ABERTO), as PARAMETROS holds it
+// now; empty when no row or null.
+std::string SituacaoDoCaixa(TConnection& banco, int caixa);
+// Whether the till serves restaurant tables (HABILITA_MESA "1").
+bool MesasNoCaixa(TConnection& banco, int caixa);
 // The till's payment names by kind, as FORMAS holds them (in code order).
 std::array<TStringList, TIPOS_PAGAMENTO> LeFormasPorTipo(TConnection& banco);
 // The payment names the till shows, in the till's order of kinds, each with
@@ -324,6 +329,31 @@ public:
   std::shared_ptr<int> PedidoDoModulo = std::make_shared<int>(1);
   // Where the fuel station's database is (null: nowhere set).
   const TConnectionParams* Posto = nullptr;
+
+  // ---- what the sale screen asks of its till besides the models
+  std::string SituacaoPDV() const { return SituacaoDoCaixa(FBanco, Ajustes().Caixa); }
+  bool MesasHabilitadas() const { return MesasNoCaixa(FBanco, Ajustes().Caixa); }
+  // The SAT's receipt, and the SAT's settings of this till and of
+  // cfg/cfg.ini [SAT] applied to SAT() (ConfiguraSat).
+  TVexoSATExtratoFortes& Extrato() const { return *FFiscais.Extrato; }
+  void ConfigurarSat() const { ConfiguraSat(SAT(), FBanco, Ajustes().Emitente); }
+  // What stays the data module's, since it moves the program's state (the
+  // program's wiring, Tfrmmodulo::CaixaDaVenda): a password of a user of
+  // that level, which records the supervisor; the issuer read again for the
+  // receipts (false when there is none); the till's settings of the screens
+  // read again after the screen changed PARAMETROS; an e-mail through the
+  // till's account (its failure's text, empty when sent). A till built
+  // apart lets no supervisor in, has its issuer, reads nothing again and
+  // sends nothing.
+  std::function<bool(const std::string& senha, const std::string& nivel)> GerenteLiberou =
+      [](const std::string&, const std::string&) { return false; };
+  std::function<bool()> CarregaEmitente = [] { return true; };
+  std::function<void()> RelerParametros = [] {};
+  std::function<std::string(const std::string& titulo, const std::string& corpo, const std::string& anexo,
+                            const std::string& email)>
+      EnviarEmail = [](const std::string&, const std::string&, const std::string&, const std::string&) {
+        return std::string("e-mail não configurado");
+      };
 
 private:
   TConnection& FBanco;

@@ -4,6 +4,7 @@
 #include "app/ComponentesFiscais.h"
 
 #include "app/Aplicacao.h"
+#include "app/CaixaDaVenda.h"
 #include "app/ConfiguracaoLocal.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
@@ -202,3 +203,20 @@ void TConfiguracaoNFCe::Aplica() {
   cfg.WebServices().SetTimeOut(c.TempoLimite);
 }
 
+void ConfiguraSat(TVexoSAT& sat, TConnection& banco, const TEmitenteCaixa& emitente) {
+  sat.CFe.IdentarXML = true;
+  sat.CFe.TamanhoIdentacao = 3;
+  sat.CFe.RetirarAcentos = true;
+  TQuery parametros(&banco, "select * from parametros");
+  parametros.Open();
+  sat.Config.ide_numeroCaixa = static_cast<int>(parametros.FieldByName("COD_CAIXA").AsInteger());
+  // The library and the shop's registration, which the settings file holds.
+  if (!sat.Inicializado()) {
+    const std::string biblioteca = ConfiguracaoLocal::Ler("SAT", "Biblioteca");
+    if (!biblioteca.empty()) sat.SetNomeDLL(ConfiguracaoLocal::Caminho("SAT", "Biblioteca", ""));
+  }
+  sat.Config.ide_CNPJ = OnlyNumber(ConfiguracaoLocal::Ler("SAT", "CNPJSoftwareHouse", sat.Config.ide_CNPJ));
+  sat.Config.emit_CNPJ = OnlyNumber(emitente.CNPJ);
+  sat.Config.emit_IE = OnlyNumber(emitente.IE);
+  sat.Config.emit_IM = OnlyNumber(emitente.IM);
+}

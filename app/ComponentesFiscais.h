@@ -14,6 +14,7 @@ class TVexoNFe;
 class TVexoNFeDANFCEFR;
 class TVexoSAT;
 class TVexoSATExtratoFortes;
+struct TEmitenteCaixa;
 
 struct TComponentesFiscais {
   // Made with their fixed settings (the till's folder, the SAT's library),
@@ -30,6 +31,10 @@ struct TComponentesFiscais {
   std::unique_ptr<TVexoSAT> SAT;
   std::unique_ptr<TVexoSATExtratoFortes> Extrato;
 };
+
+// The SAT settings of the till (the first PARAMETROS row's number), of its
+// issuer and of cfg/cfg.ini [SAT] given to the SAT component.
+void ConfiguraSat(TVexoSAT& sat, TConnection& banco, const TEmitenteCaixa& emitente);
 
 // The NFC-e settings of the first PARAMETROS row and of cfg/cfg.ini [NFCe],
 // given to the NF-e component. Read once and applied before every use of the

@@ -34,8 +34,8 @@ struct TRegistroMesa {
 };
 
 struct TConsumoMesa {
-  bool Comanda = false;    // a tab (bLanca_Comanda), else a table (bLanca_Mesa)
-  int Numero = 0;          // iMesa_codigo
+  bool Comanda = false;    // a tab, else a table
+  int Numero = 0;
   std::string Descricao;   // the sale's table footer (TVendaAberta::RodapeMesa)
   std::vector<TLinhaMesa> Linhas;  // in their order; cancelled lines included
   std::optional<TRegistroMesa> Registro;  // the table's row, when it had one

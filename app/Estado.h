@@ -28,19 +28,10 @@ inline bool busuario_autenticado = false;
 // it opens, for as long as that sale lasts.
 inline bool bSair_campo = false;
 inline std::string sGNF, sGRG, sCER;
-inline int iPesquisa_produto = 0;
 inline bool bCadastra_Placa = false;
-inline int iCodigo_abastecimento = 0;
-inline int ilinha_abastecimento = 0;
-inline int iMesa_codigo = 0;
 inline std::string Tef_Bandeira_escolhida;
 inline bool bContinua = false;
 
-// ------------------------------------------------------------ the sale customer's e-mail address
-inline std::string scliemail;
-
-// ------------------------------------------------------------ imports into the next sale
-inline bool bLanca_Abastecimento = false, bLanca_Mesa = false, bLanca_Comanda = false;
 
 // ------------------------------------------------------------ others
 inline std::string sMsg;  // last answer of the fiscal-printer bridge

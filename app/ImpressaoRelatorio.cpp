@@ -33,6 +33,10 @@ void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo) {
   KDialog(TextoPDFGravado(titulo, arquivo), "QuorSys", tdtInfo, false, 0);
 }
 
+void AvisaConcluido(const std::string& texto, const std::string& titulo, const std::string& arquivo) {
+  KDialog(arquivo.empty() ? texto : texto + "\r" + TextoPDFGravado(titulo, arquivo), "QuorSys", tdtInfo, false, 0);
+}
+
 void NotificaPDFGravado(const std::string& titulo, const std::string& arquivo) {
   Notifica(TextoPDFGravado(titulo, arquivo), "QuorSys");
 }

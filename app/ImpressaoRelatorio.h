@@ -18,6 +18,11 @@ struct TRelOpcoesImpressao;
 std::string ArquivoPDFDoRelatorio(const std::string& tipo, const std::string& numero);
 // Tells the operator where the report titled so was written.
 void AvisaPDFGravado(const std::string& titulo, const std::string& arquivo);
+// A procedure whose document was just printed told done in one box: the
+// text, and where the document titled so went when it became a PDF. Not
+// the PDF's box and then another: the keys the operator types to go on
+// after answering the first would be taken by the second.
+void AvisaConcluido(const std::string& texto, const std::string& titulo, const std::string& arquivo);
 // The same as a notice that holds nothing (the sale's documents: the next
 // sale is not kept waiting on it).
 void NotificaPDFGravado(const std::string& titulo, const std::string& arquivo);

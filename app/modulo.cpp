@@ -98,6 +98,13 @@ TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   caixa.Posto = &ParametrosPosto;
   caixa.Contingencia = JanelaContingencia;
   caixa.PedidoDoModulo = PedidoDoModulo;
+  caixa.GerenteLiberou = [this](const std::string& senha, const std::string& nivel) {
+    return GerenteLiberou(senha, nivel);
+  };
+  caixa.CarregaEmitente = [this] { return CarregaDadosEmitente(); };
+  caixa.RelerParametros = [this] { LerParametrosTelas(); };
+  caixa.EnviarEmail = [this](const std::string& titulo, const std::string& corpo, const std::string& anexo,
+                             const std::string& email) { return EnviarFEmail(titulo, corpo, anexo, email); };
   return caixa;
 }
 
@@ -463,10 +470,6 @@ void Tfrmmodulo::LerParametrosTelas() {
 }
 
 int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, Ajustes.Caixa); }
-
-std::string Tfrmmodulo::SituacaoPDV() {
-  return RetornaStringTabela("PDV_ABERTO", "PARAMETROS", Ajustes.Caixa, "COD_CAIXA");
-}
 
 Variant Tfrmmodulo::RetornaCampoTabela(const std::string& CampoRetorno, const std::string& TABELA) {
   QConsulta.SetSQL("SELECT " + CheckIdentifier(CampoRetorno) + " FROM " + CheckIdentifier(TABELA));

@@ -46,11 +46,9 @@ public:
   // This till's settings of the screens (Ajustes.Parametros) read again: after
   // the program itself changed PARAMETROS.
   void LerParametrosTelas();
-  // What the sale moves in PARAMETROS, read at the moment it is used: the
-  // number the next NFC-e takes (NFCE_NUMERO) and "SIM" while a sale is
-  // open (PDV_ABERTO).
+  // The number the next NFC-e takes (NFCE_NUMERO), read at the moment it is
+  // used.
   int NumeroNFCe();
-  std::string SituacaoPDV();
 
   // The issuer's data of the receipts (Ajustes.Emitente) from the first
   // EMITENTE row of the till; false when there is none.
@@ -85,7 +83,6 @@ public:
   // Shared queries on the local connection.
   TQuery qr_parametros{&Conexao_pdv, "select * from parametros"};
   TQuery qr_NAO_FISCAL{&Conexao_pdv, "select * from NAO_FISCAL;"};
-  TQuery qr_Cupom_Item_Temp_Desconto{&Conexao_pdv, "update cupom_item_temp set valor_desconto = :desconto where item = :item_p"};
   TQuery QConsulta{&Conexao_pdv};
   TQuery query{&Conexao_pdv};
   // Shared queries on the back office, each on one of its tables.
@@ -123,8 +120,6 @@ public:
   // component changed is undone), read only when they changed since: a
   // sale's document does not read them at every sale.
   void ReaplicarNFCe();
-  // The SAT settings of this till and of cfg/cfg.ini [SAT] applied to VexoSAT.
-  void ConfigurarSat();
   // The component's activity shown in the status window.
   void VEXONFCeStatusChange();
   void VexoSATMensagemSEFAZ(int ACod, const std::string& AMensagem);
@@ -143,7 +138,8 @@ public:
 
   // The till the sale runs on: the local database, the fiscal components
   // with their NFC-e settings, the settings above, the payment names, the
-  // back office and the fuel station of this module.
+  // back office and the fuel station of this module, and the routines of
+  // this module the sale screen asks for.
   TCaixaDaVenda CaixaDaVenda();
 
   // In-memory table: payment names of this till (by id).

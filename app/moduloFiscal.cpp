@@ -44,25 +44,6 @@ void Tfrmmodulo::ConfigurarNFCe() { FConfiguracaoNFCe.Configura(); }
 
 void Tfrmmodulo::ReaplicarNFCe() { FConfiguracaoNFCe.Reaplica(); }
 
-void Tfrmmodulo::ConfigurarSat() {
-  TVexoSAT& sat = *VexoSAT;
-  sat.CFe.IdentarXML = true;
-  sat.CFe.TamanhoIdentacao = 3;
-  sat.CFe.RetirarAcentos = true;
-  qr_parametros.Open();
-  sat.Config.ide_numeroCaixa = static_cast<int>(qr_parametros.FieldByName("COD_CAIXA").AsInteger());
-  qr_parametros.Close();
-  // The library and the shop's registration, which the settings file holds.
-  if (!sat.Inicializado()) {
-    const std::string biblioteca = ConfiguracaoLocal::Ler("SAT", "Biblioteca");
-    if (!biblioteca.empty()) sat.SetNomeDLL(ConfiguracaoLocal::Caminho("SAT", "Biblioteca", ""));
-  }
-  sat.Config.ide_CNPJ = OnlyNumber(ConfiguracaoLocal::Ler("SAT", "CNPJSoftwareHouse", sat.Config.ide_CNPJ));
-  sat.Config.emit_CNPJ = OnlyNumber(Ajustes.Emitente.CNPJ);
-  sat.Config.emit_IE = OnlyNumber(Ajustes.Emitente.IE);
-  sat.Config.emit_IM = OnlyNumber(Ajustes.Emitente.IM);
-}
-
 void Tfrmmodulo::VexoSATMensagemSEFAZ(int ACod, const std::string& AMensagem) {
   MessageBox(IntToStr(ACod) + " - " + AMensagem, Application::Title(), TBotoesMensagem::bmOk,
              TIconeMensagem::imAviso);
@@ -128,6 +109,5 @@ std::string Tfrmmodulo::EnviarFEmail(const std::string& Titulo, const std::strin
     falha = e.what();
     RegistraNoLog("FEMAIL - Erro ao enviar a mensagem: " + falha);
   }
-  scliemail.clear();
   return falha;
 }

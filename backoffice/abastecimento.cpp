@@ -15,6 +15,7 @@
 #include "app/BaseRemota.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
 #include "app/modulo.h"
 #include "app/senha_supervisor.h"
@@ -267,23 +268,19 @@ void Tfrm_abastecimento::Cobra(bool todos) {
       Atualiza();
       return;
     }
-    bLanca_Abastecimento = true;
     Imprime_display(todos ? "Iniciando impressão de todos Abastecimento!" : "Iniciando impressão do Abastecimento!",
                     Qt::white);
     if (!FAbreVenda) {
       LogPDV("Passo não disponível nesta instalação: abertura da venda dos abastecimentos");
     } else if (!FAbreVenda()) {
       // The window stays, its list as it was, for the cashier to try again.
-      bLanca_Abastecimento = false;
       Imprime_display("ERRO AO ABRIR O CUPOM!", Qt::red);
       return;
     }
     Itens = std::move(itens);
-    bLanca_Abastecimento = false;
     accept();
   } catch (...) {
     // Nothing charged: the list goes on as before.
-    bLanca_Abastecimento = false;
     Timer1->start();
     throw;
   }
@@ -364,8 +361,8 @@ void Tfrm_abastecimento::Afere(int linha) {
     throw;
   }
   LogPDV("Aferição do registro: " + IntToStr(a.Registro));
-  if (ImprimeAfericao(a, codigo))
-    KDialog("Aferição concluída com sucesso!", "QuorSys", tdtInfo, false, 0);
+  if (const std::optional<std::string> pdf = ImprimeAfericao(a, codigo))
+    AvisaConcluido("Aferição concluída com sucesso!", "Afericao", *pdf);
   else
     LogPDV("Aferição " + codigo + " gravada sem comprovante impresso");
 }
@@ -403,7 +400,7 @@ void Tfrm_abastecimento::GravaAfericao(const TAbastecimentoPendente& a, const st
   }
 }
 
-bool Tfrm_abastecimento::ImprimeAfericao(const TAbastecimentoPendente& a, const std::string& codigo) {
+std::optional<std::string> Tfrm_abastecimento::ImprimeAfericao(const TAbastecimentoPendente& a, const std::string& codigo) {
   TRelatorio relatorio;
   relatorio.CarregarDoTexto(MODELO_AFERICAO);
   const TDateTime agora = Now();
@@ -417,5 +414,7 @@ bool Tfrm_abastecimento::ImprimeAfericao(const TAbastecimentoPendente& a, const 
   TRelOpcoesImpressao opcoes;
   opcoes.MostrarProgresso = false;
   opcoes.NomeDocumento = "Afericao";
-  return ImprimirComNovaTentativa(relatorio, opcoes, "Afericao", codigo).has_value();
+  // Where a PDF went is told with the end of the check.
+  opcoes.Silencioso = true;
+  return ImprimirComNovaTentativa(relatorio, opcoes, "Afericao", codigo);
 }

@@ -76,7 +76,9 @@ private:
   void Afere(int linha);
   void GravaAfericao(const TAbastecimentoPendente& a, const std::string& codigo, int64_t contador,
                      TDateTime hora);
-  bool ImprimeAfericao(const TAbastecimentoPendente& a, const std::string& codigo);
+  // The check's receipt: the PDF written (empty: printed); nothing when
+  // the operator gave it up.
+  std::optional<std::string> ImprimeAfericao(const TAbastecimentoPendente& a, const std::string& codigo);
 
   std::function<bool()> FAbreVenda;
   std::vector<TAbastecimentoPendente> FLista;  // by grid row

@@ -16,6 +16,7 @@
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
 #include "app/Estado.h"
+#include "app/ImpressaoRelatorio.h"
 #include "app/UDialog.h"
 #include "app/ValoresQt.h"
 #include "app/modulo.h"
@@ -126,18 +127,23 @@ void TfrmMovimentoCaixa::bt_okClick() {
   }
   // The document is recorded either way; a receipt given up (the operator
   // was told why) is no success.
-  if (Imprime(codigo, valor))
-    KDialog("Procedimento concluído com sucesso!", "QuorSys", tdtInfo, false, 0);
+  if (const std::optional<std::string> pdf = Imprime(codigo, valor))
+    AvisaConcluido("Procedimento concluído com sucesso!", TipoDoPDF(), *pdf);
   else
     LogPDV(std::string(FTipo.Descricao) + " " + codigo + " gravada sem comprovante impresso");
   accept();
 }
 
-bool TfrmMovimentoCaixa::Imprime(const std::string& codigo, Currency valor) {
-  const int vias = Vias();
-  // "Sangria-CX001SAN7.pdf" when the till has no print queue.
+// "Sangria-CX001SAN7.pdf" when the till has no print queue.
+std::string TfrmMovimentoCaixa::TipoDoPDF() const {
   std::string tipo = FTipo.Descricao;
   for (size_t i = 1; i < tipo.size(); ++i) tipo[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(tipo[i])));
+  return tipo;
+}
+
+std::optional<std::string> TfrmMovimentoCaixa::Imprime(const std::string& codigo, Currency valor) {
+  const int vias = Vias();
+  const std::string tipo = TipoDoPDF();
   for (int via = 0; via < vias; ++via) {
     TRelatorio relatorio;
     relatorio.CarregarModelo(ModeloRelatorio(FTipo.Modelo));
@@ -151,12 +157,13 @@ bool TfrmMovimentoCaixa::Imprime(const std::string& codigo, Currency valor) {
     TRelOpcoesImpressao opcoes;
     opcoes.MostrarProgresso = false;
     opcoes.NomeDocumento = tipo;
+    // Where a PDF went is told with the end of the procedure.
+    opcoes.Silencioso = true;
     const std::optional<std::string> pdf = ImprimirComNovaTentativa(relatorio, opcoes, tipo, codigo);
-    if (!pdf) return false;
     // One file holds the receipt: copies are for paper.
-    if (!pdf->empty()) break;
+    if (!pdf || !pdf->empty()) return pdf;
   }
-  return true;
+  return std::string();
 }
 
 bool TfrmMovimentoCaixa::Comando(TfrmMovimentoCaixa& form, const std::string& texto) {

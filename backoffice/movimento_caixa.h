@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 #include "platform/Currency.h"
@@ -60,7 +61,10 @@ protected:
 
 private:
   // The receipt's copies; false when the operator gave a failed print up.
-  bool Imprime(const std::string& codigo, Currency valor);
+  // The receipt in every copy asked: the PDF written (empty: printed);
+  // nothing when the operator gave it up.
+  std::optional<std::string> Imprime(const std::string& codigo, Currency valor);
+  std::string TipoDoPDF() const;
 };
 
 // The reason and the value as the receipts show them.

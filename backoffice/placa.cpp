@@ -96,7 +96,7 @@ Tfrm_email::Tfrm_email(QWidget* dono) : QDialog(dono) {
   ed_email = Campo(this, "ed_email");
   bt_enviar = Botao(this, "Enviar", "bt_enviar");
   bt_cancelar = Botao(this, "Cancelar", "bt_cancelar");
-  connect(bt_enviar, &QPushButton::clicked, this, [this] { bt_enviarClick(); });
+  connect(bt_enviar, &QPushButton::clicked, this, &QDialog::accept);
   connect(bt_cancelar, &QPushButton::clicked, this, &QDialog::reject);
   auto* campos = new QFormLayout;
   campos->addRow("E-Mail:", ed_email);
@@ -111,12 +111,8 @@ Tfrm_email::Tfrm_email(QWidget* dono) : QDialog(dono) {
   setMinimumWidth(460);
 }
 
-bool Tfrm_email::Executar(QWidget* dono) {
+std::optional<std::string> Tfrm_email::Executar(QWidget* dono) {
   Tfrm_email form(dono);
-  return ShowModal(form) == QDialog::Accepted;
-}
-
-void Tfrm_email::bt_enviarClick() {
-  scliemail = ed_email->text().toStdString();
-  accept();
+  if (ShowModal(form) != QDialog::Accepted) return std::nullopt;
+  return form.ed_email->text().toStdString();
 }

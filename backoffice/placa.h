@@ -36,10 +36,8 @@ private:
 class Tfrm_email : public QDialog {
 public:
   explicit Tfrm_email(QWidget* dono = nullptr);
-  // True when the address was stored in scliemail.
-  static bool Executar(QWidget* dono = nullptr);
-
-  void bt_enviarClick();
+  // The address typed; none when the cashier gave up.
+  static std::optional<std::string> Executar(QWidget* dono = nullptr);
 
   QLineEdit* ed_email;
   QPushButton* bt_enviar;

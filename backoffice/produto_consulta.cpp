@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
@@ -174,11 +173,6 @@ void TfrmProduto_consulta::showEvent(QShowEvent* event) {
     ed_pesquisa->setFocus();
 }
 
-void TfrmProduto_consulta::done(int resultado) {
-  iPesquisa_produto = 0;
-  QDialog::done(resultado);
-}
-
 bool TfrmProduto_consulta::eventFilter(QObject* objeto, QEvent* evento) {
   if (evento->type() == QEvent::KeyRelease && objeto == grid) {
     Application::Protect([this] { AtualizaEstoque(true); });
@@ -199,7 +193,6 @@ bool TfrmProduto_consulta::eventFilter(QObject* objeto, QEvent* evento) {
   const bool enter = k == Qt::Key_Return || k == Qt::Key_Enter;
   if (objeto == ed_pesquisa) {
     if (enter && !ed_pesquisa->text().isEmpty()) {
-      iPesquisa_produto = VendaAberta() ? 1 : 0;
       Application::Protect([this] { LocalizarProduto(AnsiUpperCase(ed_pesquisa->text().toStdString())); });
       return true;
     }

@@ -45,7 +45,6 @@ public:
 protected:
   bool eventFilter(QObject* objeto, QEvent* evento) override;
   void showEvent(QShowEvent* event) override;
-  void done(int resultado) override;
 
 private:
   void NaoEncontrado();

@@ -199,7 +199,6 @@ void Tfrmxloc_cliente::Escolhe() {
   resultado_pesquisa5 = c.UF;
   resultado_pesquisa6 = c.CPF;
   FEscolhido = c;
-  scliemail = c.Email;
   accept();
 }
 

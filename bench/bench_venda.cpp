@@ -58,7 +58,7 @@ struct TCaixaGrande {
     modulo = std::make_unique<Tfrmmodulo>();
     frmmodulo->Ajustes.Impressora.Tipo = SemImpressora;
     frmmodulo->Ajustes.Data = Date();
-    venda = std::make_unique<TfrmVenda>();  // builds the search index once
+    venda = std::make_unique<TfrmVenda>(nullptr, frmmodulo->CaixaDaVenda());  // builds the search index once
     venda->Abre_Venda();
   }
 };
@@ -76,7 +76,6 @@ void Medir(benchmark::State& state, const std::function<std::string(int)>& texto
   for (auto _ : state) {
     const std::string t = texto(produto(gerador));
     const auto inicio = std::chrono::steady_clock::now();
-    iPesquisa_produto = 0;
     if (!c.venda->Localizar_Produto(t)) state.SkipWithError(("não achou " + t).c_str());
     c.venda->Registra_Item();
     tempos.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count());

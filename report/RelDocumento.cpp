@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -24,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -502,7 +502,10 @@ void TRelDocumento::Visualizar(const TRelOpcoesVisualizacao& Opcoes) const {
       try {
         ExportarPDF(nome.toStdString(), {Opcoes.Titulo, "", "", "", "", ""});
       } catch (const ERelatorio& e) {
-        QMessageBox::critical(&dialogo, QStringLiteral("Exportar PDF"), QString::fromStdString(e.what()));
+        if (ErroNaVisualizacao)
+          ErroNaVisualizacao("Exportar PDF", e.what());
+        else
+          std::cerr << "Exportar PDF: " << e.what() << std::endl;
       }
     });
   }

@@ -94,6 +94,12 @@ struct TRelOpcoesVisualizacao {
   std::function<void()> Imprimir;
 };
 
+// How the preview tells the operator of a failure of its own (a PDF export
+// that could not be written): the program fills it with its message boxes,
+// this library knowing no dialogs of the program's; left empty, the failure
+// goes to standard error.
+inline std::function<void(const std::string& titulo, const std::string& texto)> ErroNaVisualizacao;
+
 class TRelDocumento {
 public:
   std::vector<TRelPaginaPreparada> Paginas;

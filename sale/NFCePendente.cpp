@@ -10,14 +10,19 @@ namespace NFCePendente {
 
 namespace {
 
+// The row's key and its message, cut to the column's 200 characters.
+void ChaveEMensagem(TQuery& q, const TNFCePendente& p) {
+  q.ParamByName("chave").SetString(p.Chave);
+  q.ParamByName("mensagem").SetString(p.Mensagem.substr(0, 200));
+}
+
 void Grava(TConnection& c, const TNFCePendente& p) {
   TQuery q(&c,
            "update NFCE_PENDENTE set SITUACAO = :situacao, PROTOCOLO = :protocolo, MENSAGEM = :mensagem "
            "where CHAVE = :chave");
   q.ParamByName("situacao").SetInteger(p.Situacao);
   q.ParamByName("protocolo").SetString(p.Protocolo);
-  q.ParamByName("mensagem").SetString(p.Mensagem.substr(0, 200));
-  q.ParamByName("chave").SetString(p.Chave);
+  ChaveEMensagem(q, p);
   q.ExecSQL();
 }
 
@@ -77,14 +82,13 @@ void Insere(TConnection& c, const TNFCePendente& p) {
   TQuery q(&c,
            "insert into NFCE_PENDENTE (CHAVE, NFCE_NUM, NFCE_SERIE, DATA, ARQUIVO, NUMERO, CHAVE_SUBSTITUTA, SITUACAO, "
            "MENSAGEM) values (:chave, :num, :serie, :data, :arquivo, :numero, :substituta, 0, :mensagem)");
-  q.ParamByName("chave").SetString(p.Chave);
+  ChaveEMensagem(q, p);
   q.ParamByName("num").SetInteger(p.Numero);
   q.ParamByName("serie").SetInteger(p.Serie);
   q.ParamByName("data").SetDateTime(p.Data);
   q.ParamByName("arquivo").SetString(p.Arquivo);
   q.ParamByName("numero").SetString(p.NumeroVenda);
   q.ParamByName("substituta").SetString(p.ChaveSubstituta);
-  q.ParamByName("mensagem").SetString(p.Mensagem.substr(0, 200));
   q.ExecSQL();
 }
 

@@ -52,6 +52,12 @@ QTableWidgetItem* Celula(const std::string& texto, bool direita = false) {
   return c;
 }
 
+// A row of the grid, its cells in the order of the grid's columns.
+void PreencheLinha(QTableWidget* grade, int linha, std::initializer_list<QTableWidgetItem*> celulas) {
+  int coluna = 0;
+  for (QTableWidgetItem* celula : celulas) grade->setItem(linha, coluna++, celula);
+}
+
 // A grid whose columns are as wide as their texts but `elastica`, which
 // takes the width left.
 QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& titulos, int elastica) {
@@ -370,12 +376,9 @@ void TPainelPosto::Mostra() {
   grid_bico->setRowCount(static_cast<int>(Modelo.Bicos.size()));
   for (int r = 0; r < grid_bico->rowCount(); ++r) {
     const TBicoPosto& b = Modelo.Bicos[r];
-    grid_bico->setItem(r, cbTanque, Celula(b.Tanque));
-    grid_bico->setItem(r, cbBomba, Celula(b.Bomba));
-    grid_bico->setItem(r, cbBico, Celula(b.Bico));
-    grid_bico->setItem(r, cbCombustivel, Celula(b.Combustivel));
-    grid_bico->setItem(r, cbStatus, Celula(b.Status));
-    grid_bico->setItem(r, cbCanal, Celula(b.Canal));
+    PreencheLinha(grid_bico, r,
+                  {Celula(b.Tanque), Celula(b.Bomba), Celula(b.Bico), Celula(b.Combustivel), Celula(b.Status),
+                   Celula(b.Canal)});
   }
   // The selection stays on its dispensing while the list changes.
   const std::optional<TAbastecimentoPosto> antes = Selecionado();
@@ -383,18 +386,12 @@ void TPainelPosto::Mostra() {
   int selecionar = -1;
   for (int r = 0; r < grid_abastecimento->rowCount(); ++r) {
     const TAbastecimentoPosto& a = Modelo.Pendentes[r];
-    grid_abastecimento->setItem(r, cpData, Celula(a.Data));
-    grid_abastecimento->setItem(r, cpHora, Celula(a.Hora));
-    grid_abastecimento->setItem(r, cpBomba, Celula(a.Bomba));
-    grid_abastecimento->setItem(r, cpBico, Celula(a.Bico));
-    grid_abastecimento->setItem(r, cpProduto, Celula(a.Combustivel));
-    grid_abastecimento->setItem(r, cpQtde, Celula(FormatFloat("###,###,##0.000", a.Qtde), true));
-    grid_abastecimento->setItem(r, cpUnitario, Celula(FormatFloat("###,###,##0.000", a.Unitario), true));
-    grid_abastecimento->setItem(r, cpTotal, Celula(FormatFloat("###,###,##0.00", a.Total), true));
-    grid_abastecimento->setItem(r, cpEI, Celula(a.EI, true));
-    grid_abastecimento->setItem(r, cpEF, Celula(a.EF, true));
-    grid_abastecimento->setItem(r, cpCodigo, Celula(IntToStr(a.Registro)));
-    grid_abastecimento->setItem(r, cpTanque, Celula(a.Tanque));
+    PreencheLinha(grid_abastecimento, r,
+                  {Celula(a.Data), Celula(a.Hora), Celula(a.Bomba), Celula(a.Bico), Celula(a.Combustivel),
+                   Celula(FormatFloat("###,###,##0.000", a.Qtde), true),
+                   Celula(FormatFloat("###,###,##0.000", a.Unitario), true),
+                   Celula(FormatFloat("###,###,##0.00", a.Total), true), Celula(a.EI, true), Celula(a.EF, true),
+                   Celula(IntToStr(a.Registro)), Celula(a.Tanque)});
     if (antes && antes->Registro == a.Registro) selecionar = r;
   }
   if (selecionar >= 0) grid_abastecimento->setCurrentCell(selecionar, cpData);

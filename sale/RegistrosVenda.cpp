@@ -147,6 +147,13 @@ void DefineValoresItem(TQuery& q, const TItemVenda& l, int casas) {
 
 }  // namespace
 
+void GravaDescontoItemTemp(TConnection& c, int item, Currency desconto) {
+  TQuery q(&c, "update cupom_item_temp set valor_desconto = :desconto where item = :item_p");
+  q.ParamByName("desconto").SetCurrency(desconto);
+  q.ParamByName("item_p").SetInteger(item);
+  q.ExecSQL();
+}
+
 void GravaItemTemp(TConnection& c, const std::string& serie, const std::string& cupom, const TItemVenda& linha,
                    const std::string& sufixo, int casas) {
   const int item = IsInteger(linha.Item);

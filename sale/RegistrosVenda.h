@@ -44,6 +44,9 @@ std::string CodTotalizador(const std::string& cst, double aliquota);
 // rounded to the till's `casas` places, as in the item rows.
 void GravaItemTemp(TConnection& c, const std::string& serie, const std::string& cupom, const TItemVenda& linha,
                    const std::string& sufixo, int casas);
+// The item's discount on its recovery rows (cupom_item_temp, the item
+// number's rows).
+void GravaDescontoItemTemp(TConnection& c, int item, Currency desconto);
 // The item rows (cupom_item) of the sale whose key is `K`, in the caller's
 // transaction: each item number once, in the lines' order, a cancelled line
 // with its flag, or every line flagged when the whole sale is cancelled (the

@@ -43,10 +43,7 @@ TfrmCupom_Menu::TfrmCupom_Menu(TConnection& banco, QWidget* parent) : QDialog(pa
   auto* pl = new QHBoxLayout(periodo);
   auto data = [&](const char* nome, const char* legenda) {
     pl->addWidget(new QLabel(legenda, periodo));
-    auto* d = new QDateEdit(periodo);
-    d->setObjectName(nome);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("dd/MM/yyyy");
+    QDateEdit* d = DataTelaLista(periodo, nome);
     pl->addWidget(d);
     return d;
   };
@@ -76,15 +73,7 @@ TfrmCupom_Menu::TfrmCupom_Menu(TConnection& banco, QWidget* parent) : QDialog(pa
   fl->addWidget(btnImprimir);
   fl->addStretch();
   auto* legenda = new QVBoxLayout;
-  for (const auto& [texto, cor] : {std::pair{"Autorizada", QColor(187, 255, 187)}, {"Cancelada", QColor(255, 145, 145)}}) {
-    auto* linha = new QHBoxLayout;
-    auto* quadrado = new QLabel(filtros);
-    quadrado->setFixedSize(14, 14);
-    quadrado->setStyleSheet(QString("background: %1; border: 1px solid #666;").arg(cor.name()));
-    linha->addWidget(quadrado);
-    linha->addWidget(new QLabel(texto, filtros));
-    legenda->addLayout(linha);
-  }
+  LegendaTelaLista(filtros, legenda, {{"Autorizada", COR_AUTORIZADA}, {"Cancelada", COR_CANCELADA}});
   fl->addLayout(legenda);
   layout->addWidget(filtros);
 
@@ -125,8 +114,8 @@ void TfrmCupom_Menu::FormShow() {
 }
 
 QColor TfrmCupom_Menu::CorDaLinha(const TLinha& l) {
-  if (l.CANCELADO == 1) return QColor(255, 145, 145);
-  if (l.CANCELADO == 0) return QColor(187, 255, 187);
+  if (l.CANCELADO == 1) return COR_CANCELADA;
+  if (l.CANCELADO == 0) return COR_AUTORIZADA;
   return QColor();
 }
 
@@ -169,6 +158,7 @@ void TfrmCupom_Menu::btnOKClick() {
   ParametrosDoFiltro(QVendas);
   QVendas.Open();
   FLinhas.clear();
+  std::vector<TLinhaTelaLista> grade;
   for (; !QVendas.Eof(); QVendas.Next()) {
     auto campo = [&](const char* nome) { return QVendas.FieldByName(nome); };
     auto moeda = [&](const char* nome) { return campo(nome).AsCurrency(); };
@@ -190,35 +180,20 @@ void TfrmCupom_Menu::btnOKClick() {
     l.VALOR_DESCONTO = moeda("VALOR_DESCONTO");
     l.VALOR_ACRESCIMO = moeda("VALOR_ACRESCIMO");
     l.INFO1 = campo("INFO1").AsString();
+    grade.push_back({{FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, l.nfce_num, l.NOME, ValorDoMenu(l.VALOR_DESCONTO),
+                      ValorDoMenu(l.VALOR_ACRESCIMO), ValorDoMenu(l.VALOR_TOTAL), l.INFO1},
+                     CorDaLinha(l)});
     FLinhas.push_back(l);
   }
-  DBGrid1->blockSignals(true);
-  DBGrid1->setRowCount(static_cast<int>(FLinhas.size()));
-  for (int r = 0; r < static_cast<int>(FLinhas.size()); ++r) {
-    const TLinha& l = FLinhas[r];
-    const std::string textos[] = {FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, l.nfce_num, l.NOME,
-                                  ValorDoMenu(l.VALOR_DESCONTO), ValorDoMenu(l.VALOR_ACRESCIMO), ValorDoMenu(l.VALOR_TOTAL), l.INFO1};
-    const QColor cor = CorDaLinha(l);
-    for (int c = 0; c < 8; ++c) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
-      if (c >= 4 && c <= 6) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (cor.isValid()) {
-        item->setBackground(cor);
-        item->setForeground(Qt::black);
-      }
-      DBGrid1->setItem(r, c, item);
-    }
-  }
-  DBGrid1->blockSignals(false);
-  if (!FLinhas.empty()) DBGrid1->selectRow(0);
+  PreencheGradeTelaLista(DBGrid1, grade, {4, 5, 6});
   ds_VendasDataChange();
   FComprovantes = FLinhas.empty() ? ComprovantesDoFiltro() : 0;
   if (FComprovantes > 0) pnMen->setText(VENDAS_EM_COMPROVANTES);
 }
 
 const TfrmCupom_Menu::TLinha* TfrmCupom_Menu::LinhaAtual() const {
-  const int r = DBGrid1->currentRow();
-  return r >= 0 && r < static_cast<int>(FLinhas.size()) ? &FLinhas[r] : nullptr;
+  const int r = LinhaTelaLista(DBGrid1, FLinhas.size());
+  return r < 0 ? nullptr : &FLinhas[r];
 }
 
 void TfrmCupom_Menu::ds_VendasDataChange() {

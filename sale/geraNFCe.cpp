@@ -220,6 +220,20 @@ void SomaTributos(TTributosAproximados& t, const TProdutoNota& p, double vProd) 
   t.Municipal += p.IBPTMunicipal * vProd / 100;
 }
 
+// PIS and COFINS of an item, one rule for both: the CST of the till's
+// setting (1 to 9, from the first CST of the tax), the item's amount as the
+// base, the rate and its value; the value rounded, to be summed.
+template <class TContribuicao, class TCst>
+double Contribuicao(TContribuicao& c, Currency TContribuicao::*pAliquota, Currency TContribuicao::*vValor,
+                    TCst primeiro, int cst, double aliquota, Currency base, double valorProd) {
+  if (cst >= 1 && cst <= 9) c.CST = static_cast<TCst>(primeiro + cst - 1);
+  c.vBC = base;
+  c.*pAliquota = Currency(aliquota);
+  c.*vValor = Currency(RoundABNT(aliquota * valorProd / 100, 2));
+  c.qBCProd = c.vAliqProd = Currency();
+  return RoundABNT((c.*vValor).ToDouble(), 2);
+}
+
 // The shares of the sale's discount and surcharge over the active items:
 // each item takes the rounded share (or its own discount once an item of
 // the sale had one, its own surcharge when it has one), the first item the
@@ -259,6 +273,25 @@ bool Rateia(const std::vector<TLinhaDocumento>& linhas, Currency desconto, Curre
     vOutro[k - 1] = Currency();
   }
   return vOutro[q - 1] >= 0;
+}
+
+// The document's items: the sale's active lines, their products, and each
+// one's gross value and shares of the sale's discount and surcharge.
+struct TItensDoDocumento {
+  std::vector<TLinhaDocumento> Linhas;
+  std::vector<TProdutoNota> Produtos;
+  std::vector<Currency> vProd, vDesc, vOutro;
+};
+TItensDoDocumento ItensDoDocumento(TConnection& banco, const TVendaDocumento& venda, int casas, int& passo) {
+  TItensDoDocumento itens;
+  // The receipt printer's decimals are set when the document is printed
+  // (CasasDecimaisDoRecibo), from the document it prints.
+  itens.Linhas = LinhasAtivas(venda.Itens);
+  itens.Produtos = LerProdutos(banco, itens.Linhas);
+  for (const TLinhaDocumento& l : itens.Linhas) itens.vProd.push_back(ValorBrutoItem(l.Preco, l.Qtde, casas));
+  if (!Rateia(itens.Linhas, venda.Desconto, venda.Acrescimo, casas, itens.vProd, itens.vDesc, itens.vOutro, passo))
+    throw Exception("Desconto ou acréscimo maior que os itens da venda");
+  return itens;
 }
 
 // The kind the fiscal documents give a payment name: of the kinds whose
@@ -433,16 +466,8 @@ std::optional<TTributosAproximados> GerarNFCe(const TCaixaDaVenda& caixa, const 
     dest.EnderDest.xPais = "BRASIL";
     passo = 5;
 
-    // The receipt printer's decimals are set when the document is printed
-    // (CasasDecimaisDoRecibo), from the document it prints.
-    const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
-
+    const auto& [linhas, produtos, vProd, vDesc, vOutro] = ItensDoDocumento(banco, venda, casas, passo);
     const size_t q = linhas.size();
-    std::vector<Currency> vProd(q), vDesc, vOutro;
-    const std::vector<TProdutoNota> produtos = LerProdutos(banco, linhas);
-    for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde, casas);
-    if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, casas, vProd, vDesc, vOutro, passo))
-      throw Exception("Desconto ou acréscimo maior que os itens da venda");
     // The delivery fee over the active items, the rest of its rounding on
     // the first, so that the items' shares make the whole fee.
     std::vector<Currency> vFrete(q);
@@ -516,22 +541,10 @@ std::optional<TTributosAproximados> GerarNFCe(const TCaixaDaVenda& caixa, const 
           icms.motDesICMS = mdiOutros;
           somaDeson += icms.vICMSDeson.ToDouble();
         }
-        const int cstPis = pisCofins.CSTPis, cstCofins = pisCofins.CSTCofins;
-        const double aliqPis = pisCofins.Pis, aliqCofins = pisCofins.Cofins;
-        TPIS& pis = det.Imposto.PIS;
-        if (cstPis >= 1 && cstPis <= 9) pis.CST = static_cast<TvuzCstPis>(pis01 + cstPis - 1);
-        pis.vBC = prod.vProd;
-        pis.pPIS = Currency(aliqPis);
-        pis.vPIS = Currency(RoundABNT(aliqPis * valorProd / 100, 2));
-        pis.qBCProd = pis.vAliqProd = Currency();
-        somaPIS += RoundABNT(pis.vPIS.ToDouble(), 2);
-        TCOFINS& cofins = det.Imposto.COFINS;
-        if (cstCofins >= 1 && cstCofins <= 9) cofins.CST = static_cast<TvuzCstCofins>(cof01 + cstCofins - 1);
-        cofins.vBC = prod.vProd;
-        cofins.pCOFINS = Currency(aliqCofins);
-        cofins.vCOFINS = Currency(RoundABNT(aliqCofins * valorProd / 100, 2));
-        cofins.qBCProd = cofins.vAliqProd = Currency();
-        somaCOFINS += RoundABNT(cofins.vCOFINS.ToDouble(), 2);
+        somaPIS += Contribuicao(det.Imposto.PIS, &TPIS::pPIS, &TPIS::vPIS, pis01, pisCofins.CSTPis, pisCofins.Pis,
+                                prod.vProd, valorProd);
+        somaCOFINS += Contribuicao(det.Imposto.COFINS, &TCOFINS::pCOFINS, &TCOFINS::vCOFINS, cof01,
+                                   pisCofins.CSTCofins, pisCofins.Cofins, prod.vProd, valorProd);
         if (p.FCP > 0) {
           icms.pFCP = Currency(p.FCP);
           icms.vBCFCP = prod.vProd;
@@ -693,13 +706,8 @@ TTributosAproximados PreencheCFe(const TCaixaDaVenda& caixa, const TVendaDocumen
   cfe.Dest.xNome = venda.Cliente.Nome;
   passo = 5;
 
-  const std::vector<TLinhaDocumento> linhas = LinhasAtivas(venda.Itens);
+  const auto& [linhas, produtos, vProd, vDesc, vOutro] = ItensDoDocumento(banco, venda, casas, passo);
   const size_t q = linhas.size();
-  std::vector<Currency> vProd(q), vDesc, vOutro;
-  const std::vector<TProdutoNota> produtos = LerProdutos(banco, linhas);
-  for (size_t i = 0; i < q; ++i) vProd[i] = ValorBrutoItem(linhas[i].Preco, linhas[i].Qtde, casas);
-  if (!Rateia(linhas, venda.Desconto, venda.Acrescimo, casas, vProd, vDesc, vOutro, passo))
-    throw Exception("Desconto ou acréscimo maior que os itens da venda");
   Currency somaProd;
   for (size_t i = 0; i < q; ++i) {
     passo = 6;

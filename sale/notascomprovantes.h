@@ -4,22 +4,13 @@
 // chosen, and its receipt is printed again from its XML.
 #pragma once
 
-#include <QColor>
-#include <QDialog>
-
 #include <string>
 #include <vector>
 
 #include "app/CaixaDaVenda.h"
 #include "platform/Currency.h"
 #include "platform/DateUtils.h"
-
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QPushButton;
-class QTableWidget;
-class TConnection;
+#include "sale/TelaLista.h"
 
 struct TComprovanteCancelado;
 struct TReimpressao;
@@ -37,13 +28,13 @@ void AvisaXmlNaoEncontrado(const std::string& arquivo);
 // it printed.
 bool MostraReimpressao(const TReimpressao& reimpressao);
 
-class TfrmNotasComprovantes : public QDialog {
+class TfrmNotasComprovantes : public TTelaListaPeriodo {
 public:
   // The receipts of the sales on the till's database.
   explicit TfrmNotasComprovantes(const TCaixaDaVenda& caixa, QWidget* parent = nullptr);
 
   void FormShow();
-  void btnOKClick();
+  void btnOKClick() override;
   void btnCancelarClick();
   void btnImprimirClick();
 
@@ -54,7 +45,6 @@ public:
     std::string NUMERO;
     std::string NOME;
     Currency VALOR_TOTAL;
-    int COD_SUP_AUT = 0;
     bool CanceladoNulo = true;
     int CANCELADO = 0;
     std::string CHAVE_NFCE;
@@ -65,22 +55,11 @@ public:
   // invalid colour (the grid's own) for anything else.
   static QColor CorDaLinha(const TLinha& linha);
 
-  QDateEdit* dataini;
-  QDateEdit* datafin;
-  QComboBox* Combo;
-  QPushButton* btnOK;
-  QTableWidget* DBGrid1;
-  QPushButton* btnCancelar;
-  QPushButton* btnImprimir;
-  QPushButton* imgClose;
-  QLabel* pnMen;
-
 protected:
   void showEvent(QShowEvent* event) override;
 
 private:
   const TLinha* LinhaAtual() const;
-  void VoltaParaLinha(int linha);
   const TCaixaDaVenda FCaixa;
   std::vector<TLinha> FLinhas;
 };

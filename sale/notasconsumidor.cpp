@@ -3,9 +3,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QKeySequence>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,8 +27,10 @@
 
 namespace {
 
-const char* const CombosSituacao[] = {"Todas", "Canceladas", "Em Contingencia(Não Enviada)",
-                                      "Emitidas em Contingencia"};
+const QStringList CombosSituacao = {"Todas", "Canceladas", "Em Contingencia(Não Enviada)", "Emitidas em Contingencia"};
+const QColor COR_CONTINGENCIA(84, 154, 224);
+const QColor COR_NAO_ENVIADA(226, 151, 82);
+const QColor COR_COMPROVANTE(192, 192, 192);
 
 }  // namespace
 
@@ -48,95 +47,35 @@ int64_t NFCeEmContingenciaPorEnviar(TConnection& c) {
   return q.FieldByName("contagem").AsInteger();
 }
 
-TfrmNotasconsumidor::TfrmNotasconsumidor(const TCaixaDaVenda& caixa, QWidget* parent) : QDialog(parent), FCaixa(caixa) {
+TfrmNotasconsumidor::TfrmNotasconsumidor(const TCaixaDaVenda& caixa, QWidget* parent)
+    : TTelaListaPeriodo(parent, "Notas Fiscais de Vendas", CombosSituacao,
+                        {"Data", "Cod Venda", "Série", "Número", "Nome do Cliente", "Total Venda"}, 4),
+      FCaixa(caixa) {
   setObjectName("frmNotasconsumidor");
   setWindowTitle("NFC-e");
-  auto* layout = new QVBoxLayout(this);
-  imgClose = TituloTelaLista(this, layout, "Notas Fiscais de Vendas");
-
-  auto* filtro = new QHBoxLayout;
-  filtro->addWidget(new QLabel("Período de ", this));
-  dataini = new QDateEdit(this);
-  dataini->setObjectName("dataini");
-  dataini->setCalendarPopup(true);
-  dataini->setDisplayFormat("dd/MM/yyyy");
-  filtro->addWidget(dataini);
-  filtro->addWidget(new QLabel("à", this));
-  datafin = new QDateEdit(this);
-  datafin->setObjectName("datafin");
-  datafin->setCalendarPopup(true);
-  datafin->setDisplayFormat("dd/MM/yyyy");
-  filtro->addWidget(datafin);
-  auto* situacao = new QGroupBox("Situação", this);
-  auto* sl = new QHBoxLayout(situacao);
-  Combo = new QComboBox(situacao);
-  Combo->setObjectName("Combo");
-  for (const char* item : CombosSituacao) Combo->addItem(QString::fromUtf8(item));
-  sl->addWidget(Combo);
-  filtro->addWidget(situacao);
-  btnOK = new QPushButton("Filtrar", this);
-  btnOK->setObjectName("btnOK");
-  filtro->addWidget(btnOK);
-  filtro->addStretch();
-  layout->addLayout(filtro);
-
-  auto* meio = new QHBoxLayout;
-  DBGrid1 = GradeTelaLista(this, {"Data", "Cod Venda", "Série", "Número", "Nome do Cliente", "Total Venda"}, 4);
-  meio->addWidget(DBGrid1, 1);
-  auto* botoes = new QVBoxLayout;
-  auto botao = [&](const char* nome, const char* texto) {
-    auto* b = new QPushButton(QString::fromUtf8(texto), this);
-    b->setObjectName(nome);
-    b->setMinimumHeight(40);
-    botoes->addWidget(b);
-    return b;
-  };
-  btnCancelar = botao("btnCancelar", "Cancelar");
-  btnImprimir = botao("btnImprimir", "Imprimir Danfe");
-  btnConsultarTodas = botao("btnConsultarTodas", "Consultar Todas");
+  btnConsultarTodas = BotaoTelaLista(this, Comandos, "btnConsultarTodas", "Consultar Todas");
   btnConsultarTodas->hide();
   btnConsultarTodas->setEnabled(false);
-  btnConsultar = botao("btnConsultar", "Consultar Entrega");
-  btnVerMensagem = botao("btnVerMensagem", "Ver erro envio.");
+  btnConsultar = BotaoTelaLista(this, Comandos, "btnConsultar", "Consultar Entrega");
+  btnVerMensagem = BotaoTelaLista(this, Comandos, "btnVerMensagem", "Ver erro envio.");
   // Offered: a contingency NFC-e is sent from here.
-  btnEnviaOFF = botao("btnEnviaOFF", "Enviar");
-  btnPendentes = botao("btnPendentes", "NFC-e pendentes");
+  btnEnviaOFF = BotaoTelaLista(this, Comandos, "btnEnviaOFF", "Enviar");
+  btnPendentes = BotaoTelaLista(this, Comandos, "btnPendentes", "NFC-e pendentes");
   auto* legenda = new QGroupBox("Legenda", this);
-  auto* ll = new QVBoxLayout(legenda);
-  const std::pair<const char*, QColor> cores[] = {{"Autorizada", QColor(187, 255, 187)},
-                                                  {"Cancelada", QColor(255, 145, 145)},
-                                                  {"Contingencia", QColor(84, 154, 224)},
-                                                  {"Não enviada", QColor(226, 151, 82)},
-                                                  {"Comprovante", QColor(192, 192, 192)}};
-  for (const auto& [texto, cor] : cores) {
-    auto* linha = new QHBoxLayout;
-    auto* quadrado = new QLabel(legenda);
-    quadrado->setFixedSize(14, 14);
-    quadrado->setStyleSheet(QString("background: %1; border: 1px solid #666;").arg(cor.name()));
-    linha->addWidget(quadrado);
-    linha->addWidget(new QLabel(QString::fromUtf8(texto), legenda), 1);
-    ll->addLayout(linha);
-  }
-  botoes->addStretch();
-  botoes->addWidget(legenda);
-  meio->addLayout(botoes);
-  layout->addLayout(meio, 1);
+  LegendaTelaLista(legenda, new QVBoxLayout(legenda),
+                   {{"Autorizada", COR_AUTORIZADA},
+                    {"Cancelada", COR_CANCELADA},
+                    {"Contingencia", COR_CONTINGENCIA},
+                    {"Não enviada", COR_NAO_ENVIADA},
+                    {"Comprovante", COR_COMPROVANTE}});
+  FechaMoldura(legenda);
 
-  pnMen = RodapeTelaLista(this, layout, imgClose);
-
-  connect(btnOK, &QPushButton::clicked, this, Application::Protegido(this, &TfrmNotasconsumidor::btnOKClick));
-  connect(btnCancelar, &QPushButton::clicked, this,
-          Application::Protegido(this, &TfrmNotasconsumidor::btnCancelarClick));
-  connect(btnImprimir, &QPushButton::clicked, this,
-          Application::Protegido(this, &TfrmNotasconsumidor::btnImprimirClick));
-  connect(btnConsultar, &QPushButton::clicked, this,
-          Application::Protegido(this, &TfrmNotasconsumidor::btnConsultarClick));
-  connect(btnVerMensagem, &QPushButton::clicked, this,
-          Application::Protegido(this, &TfrmNotasconsumidor::btnVerMensagemClick));
-  connect(btnEnviaOFF, &QPushButton::clicked, this,
-          Application::Protegido(this, &TfrmNotasconsumidor::btnEnviaOFFClick));
-  connect(btnPendentes, &QPushButton::clicked, this,
-          Application::Protegido(this, &TfrmNotasconsumidor::btnPendentesClick));
+  const std::pair<QPushButton*, void (TfrmNotasconsumidor::*)()> comandos[] = {
+      {btnCancelar, &TfrmNotasconsumidor::btnCancelarClick},     {btnImprimir, &TfrmNotasconsumidor::btnImprimirClick},
+      {btnConsultar, &TfrmNotasconsumidor::btnConsultarClick},   {btnVerMensagem, &TfrmNotasconsumidor::btnVerMensagemClick},
+      {btnEnviaOFF, &TfrmNotasconsumidor::btnEnviaOFFClick},     {btnPendentes, &TfrmNotasconsumidor::btnPendentesClick}};
+  for (const auto& [botao, acao] : comandos)
+    connect(botao, &QPushButton::clicked, this, Application::Protegido(this, acao));
   connect(DBGrid1, &QTableWidget::currentCellChanged, this,
           Application::Protegido(this, &TfrmNotasconsumidor::ds_nfceDataChange));
 }
@@ -147,9 +86,7 @@ void TfrmNotasconsumidor::showEvent(QShowEvent* event) {
 }
 
 void TfrmNotasconsumidor::FormShow() {
-  Combo->setCurrentIndex(0);
-  dataini->setDate(QDate::currentDate());
-  datafin->setDate(QDate::currentDate());
+  FiltroDeHoje();
   MenCaption("");
   MostraPendentes();
 }
@@ -160,11 +97,11 @@ void TfrmNotasconsumidor::MenCaption(const std::string& texto) {
 }
 
 QColor TfrmNotasconsumidor::CorDaLinha(const TLinha& l) {
-  if (l.NFCE_CANCELADA == "S") return QColor(255, 145, 145);
-  if (l.OFFLINE != 1 && !Trim(l.NFCE_PROTOCOLO).empty()) return QColor(187, 255, 187);
-  if (l.OFFLINE == 1) return QColor(226, 151, 82);
-  if (l.OFFLINE == 2) return QColor(192, 192, 192);
-  if (l.OFFLINE == 3) return QColor(84, 154, 224);
+  if (l.NFCE_CANCELADA == "S") return COR_CANCELADA;
+  if (l.OFFLINE != 1 && !Trim(l.NFCE_PROTOCOLO).empty()) return COR_AUTORIZADA;
+  if (l.OFFLINE == 1) return COR_NAO_ENVIADA;
+  if (l.OFFLINE == 2) return COR_COMPROVANTE;
+  if (l.OFFLINE == 3) return COR_CONTINGENCIA;
   return QColor();
 }
 
@@ -188,6 +125,7 @@ void TfrmNotasconsumidor::btnOKClick() {
   if (Combo->currentIndex() >= 2) QNFCe.ParamByName("offline").SetString(Combo->currentIndex() == 2 ? "1" : "3");
   QNFCe.Open();
   FLinhas.clear();
+  std::vector<TLinhaTelaLista> grade;
   for (; !QNFCe.Eof(); QNFCe.Next()) {
     auto campo = [&](const char* nome) { return QNFCe.FieldByName(nome); };
     TLinha l;
@@ -207,27 +145,12 @@ void TfrmNotasconsumidor::btnOKClick() {
     l.COD_CLIENTE = static_cast<int>(campo("cod_cliente").AsInteger());
     l.ERRO_CONTINGENCIA = campo("erro_contingencia").AsString();
     l.CHAVE_NFCE_OFF = campo("CHAVE_NFCE_OFF").AsString();
+    grade.push_back({{FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, IntToStr(l.NFCE_SERIE),
+                      l.NFCeNumNulo ? "" : IntToStr(l.NFCE_NUM), l.NOME, FormatFloat("#,##0.00", l.VALOR_TOTAL)},
+                     CorDaLinha(l)});
     FLinhas.push_back(l);
   }
-  DBGrid1->blockSignals(true);
-  DBGrid1->setRowCount(static_cast<int>(FLinhas.size()));
-  for (int r = 0; r < static_cast<int>(FLinhas.size()); ++r) {
-    const TLinha& l = FLinhas[r];
-    const std::string textos[] = {FormatDateTime("dd/mm/yyyy", l.DATA), l.NUMERO, IntToStr(l.NFCE_SERIE),
-                                  l.NFCeNumNulo ? "" : IntToStr(l.NFCE_NUM), l.NOME,
-                                  FormatFloat("#,##0.00", l.VALOR_TOTAL)};
-    const QColor cor = CorDaLinha(l);
-    for (int c = 0; c < 6; ++c) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(textos[c]));
-      if (cor.isValid()) {
-        item->setBackground(cor);
-        item->setForeground(Qt::black);
-      }
-      DBGrid1->setItem(r, c, item);
-    }
-  }
-  DBGrid1->blockSignals(false);
-  if (!FLinhas.empty()) DBGrid1->selectRow(0);
+  PreencheGradeTelaLista(DBGrid1, grade);
   ds_nfceDataChange();
   MostraPendentes();
 }
@@ -238,13 +161,8 @@ void TfrmNotasconsumidor::MostraPendentes() {
 }
 
 const TfrmNotasconsumidor::TLinha* TfrmNotasconsumidor::LinhaAtual() const {
-  const int r = DBGrid1->currentRow();
-  return r >= 0 && r < static_cast<int>(FLinhas.size()) ? &FLinhas[r] : nullptr;
-}
-
-void TfrmNotasconsumidor::VoltaParaLinha(int linha) {
-  btnOKClick();
-  if (linha >= 0 && linha < DBGrid1->rowCount()) DBGrid1->selectRow(linha);
+  const int r = LinhaTelaLista(DBGrid1, FLinhas.size());
+  return r < 0 ? nullptr : &FLinhas[r];
 }
 
 void TfrmNotasconsumidor::ds_nfceDataChange() {

@@ -5,8 +5,6 @@
 // error kept with a contingency document, and sends a contingency NFC-e.
 #pragma once
 
-#include <QDialog>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,20 +12,15 @@
 #include "app/CaixaDaVenda.h"
 #include "platform/Currency.h"
 #include "platform/DateUtils.h"
+#include "sale/TelaLista.h"
 
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QPushButton;
-class QTableWidget;
-
-class TfrmNotasconsumidor : public QDialog {
+class TfrmNotasconsumidor : public TTelaListaPeriodo {
 public:
   // The documents of the sales of that till.
   explicit TfrmNotasconsumidor(const TCaixaDaVenda& caixa, QWidget* parent = nullptr);
 
   void FormShow();
-  void btnOKClick();
+  void btnOKClick() override;
   void ds_nfceDataChange();
   void btnCancelarClick();
   void btnImprimirClick();
@@ -62,20 +55,11 @@ public:
   // The row's background by its state; an invalid colour for none.
   static QColor CorDaLinha(const TLinha& linha);
 
-  QDateEdit* dataini;
-  QDateEdit* datafin;
-  QComboBox* Combo;
-  QPushButton* btnOK;
-  QTableWidget* DBGrid1;
-  QPushButton* btnCancelar;
-  QPushButton* btnImprimir;
   QPushButton* btnConsultarTodas;
   QPushButton* btnConsultar;
   QPushButton* btnVerMensagem;
   QPushButton* btnEnviaOFF;
   QPushButton* btnPendentes;
-  QPushButton* imgClose;
-  QLabel* pnMen;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -84,7 +68,6 @@ private:
   const TLinha* LinhaAtual() const;
   // The number of NFC-e waiting to be settled, on their button.
   void MostraPendentes();
-  void VoltaParaLinha(int linha);
   const TCaixaDaVenda FCaixa;
   std::vector<TLinha> FLinhas;
 };

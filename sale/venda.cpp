@@ -31,7 +31,6 @@
 #include "app/TecladoNumerico.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "app/msg_operador.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/ArquivosEnvio.h"
@@ -165,8 +164,7 @@ QFont Monoespacada(int pontos) {
 
 }  // namespace
 
-TfrmVenda::TfrmVenda(QWidget* owner)
-    : QDialog(owner), Caixa(frmmodulo->CaixaDaVenda()), query(&frmmodulo->Conexao_pdv) {
+TfrmVenda::TfrmVenda(QWidget* owner, TCaixaDaVenda caixa) : QDialog(owner), Caixa(std::move(caixa)) {
   frmVenda = this;
   setObjectName("frmVenda");
   setWindowTitle("Frente de Caixa");
@@ -498,7 +496,7 @@ void TfrmVenda::Opcoes1Click() { pop_principal->popup(mapToGlobal(QPoint(0, 0)))
 
 void TfrmVenda::AtualizaCarga() {
   try {
-    if (const std::string carga = UltimaCarga(frmmodulo->Conexao_pdv); !carga.empty())
+    if (const std::string carga = UltimaCarga(Caixa.Banco()); !carga.empty())
       lb_carga->setText(QString::fromStdString("Carga: " + carga));
   } catch (const std::exception&) {
   }
@@ -524,17 +522,17 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
       SetMenuAtivo(pop_principal);
       ed_barra->selectAll();
       ItemDigitado.Barra.clear();
-      blimpa_edit_display = true;
+      FLimpaDisplay = true;
     } else if (watched == ed_qtde || watched == ed_unitario || watched == ed_total_item) {
       SetMenuAtivo(pop_principal);
       pn_cancelar_item->hide();
     } else if (watched == ed_cancelar_item || watched == ed_desc_acres_item) {
       SetMenuAtivo(nullptr);
-      bSair_campo = false;
+      FSairCampo = false;
       Imprime_display_teclado("Informe o numero do item:", "");
     } else if (watched == ed_senha) {
       SetMenuAtivo(nullptr);
-      bSair_campo = false;
+      FSairCampo = false;
       Imprime_display(lb_cancelar->text() == "Cancelar Item" || lb_cancelar->text() == "Cancelar Cupom"
                           ? "SENHA/CARTÃO DE CANCELAMENTO..."
                           : "SENHA/CARTÃO GERENTE...",
@@ -554,10 +552,10 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
     const bool janela = motivo == Qt::ActiveWindowFocusReason || motivo == Qt::PopupFocusReason;
     if (watched == ed_barra && !janela) SetMenuAtivo(nullptr);
     // The panels' edits keep the focus until Enter or Esc ends them.
-    if ((watched == ed_cancelar_item || watched == ed_desc_acres_item || watched == ed_senha) && !bSair_campo && !janela &&
-        static_cast<QWidget*>(watched)->isVisible())
-      QTimer::singleShot(0, static_cast<QWidget*>(watched), [w = static_cast<QWidget*>(watched)] {
-        if (w->isVisible() && !bSair_campo) w->setFocus();
+    if ((watched == ed_cancelar_item || watched == ed_desc_acres_item || watched == ed_senha) && !FSairCampo &&
+        !janela && static_cast<QWidget*>(watched)->isVisible())
+      QTimer::singleShot(0, static_cast<QWidget*>(watched), [this, w = static_cast<QWidget*>(watched)] {
+        if (w->isVisible() && !FSairCampo) w->setFocus();
       });
     if (!janela && !VoltaFoco(watched)) {
       if (watched == ed_qtde) Application::Protect([this] { ed_qtdeExit(); });
@@ -697,12 +695,12 @@ void TfrmVenda::MostraDisplay(const std::string& texto, const QColor& cor) {
   // A reason waits on the line for the cashier's next key: what is said
   // meanwhile (a wait, the screen made ready) is what that key brings back.
   if (FMensagemAteATecla) {
-    sTexto_anterior = texto;
-    clCor_anterior = cor;
+    FTextoAnterior = texto;
+    FCorAnterior = cor;
     return;
   }
-  sTexto_anterior = lb_produto->text().toStdString();
-  clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
+  FTextoAnterior = lb_produto->text().toStdString();
+  FCorAnterior = lb_produto->palette().color(QPalette::WindowText);
   PintaDisplay(texto, cor);
 }
 
@@ -744,8 +742,8 @@ void TfrmVenda::MostraAteATecla(const std::string& texto) {
   // A reason over a reason: the key still brings back what was under the
   // first.
   if (!FMensagemAteATecla) {
-    sTexto_anterior = lb_produto->text().toStdString();
-    clCor_anterior = lb_produto->palette().color(QPalette::WindowText);
+    FTextoAnterior = lb_produto->text().toStdString();
+    FCorAnterior = lb_produto->palette().color(QPalette::WindowText);
   }
   PintaDisplay(texto, clRed);
   FMensagemAteATecla = true;
@@ -754,8 +752,8 @@ void TfrmVenda::MostraAteATecla(const std::string& texto) {
 
 void TfrmVenda::MostraRecusa(const std::string& texto, const std::string& depois) {
   MostraRecusa(texto);
-  sTexto_anterior = depois;
-  clCor_anterior = clWhite;
+  FTextoAnterior = depois;
+  FCorAnterior = clWhite;
 }
 
 void TfrmVenda::RecusaEm(QWidget* campo, const std::string& texto) {
@@ -771,8 +769,8 @@ void TfrmVenda::Imprime_display_anterior() {
   // A reason stays until the cashier's next key, which brings this back.
   if (FMensagemAteATecla) return;
   // Copies: showing a message replaces the previous one.
-  const std::string texto = sTexto_anterior;
-  const QColor cor = clCor_anterior;
+  const std::string texto = FTextoAnterior;
+  const QColor cor = FCorAnterior;
   Imprime_display(texto, cor);
 }
 
@@ -808,12 +806,6 @@ void TfrmVenda::AtualizaFormatoCasasDecimais() {
     e->SetDisplayFormat(fCasasDecimais);
 }
 
-void ConectaBaseServidor() {
-  frmmodulo->Conexao_server.Close();
-}
-
-void TfrmVenda::DesconectaBaseServidor() { frmmodulo->Conexao_server.Close(); }
-
 void TfrmVenda::AtualizaTotais() {
   lb_item->setText(QString::number(Venda.iTotal_Itens));
   lb_total->setText(QString::fromStdString("R$ " + formatfloat(fCasasDecimais, Venda.rTotal_Venda, Casas())));
@@ -827,11 +819,11 @@ void TfrmVenda::FormCreate() {
   imgImpressora->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cores[iImpressora >= 0 && iImpressora <= 2 ? iImpressora : 0]));
   imgImpressora->setToolTip(iImpressora == 1 ? "Impressora não fiscal" : iImpressora == 2 ? "Impressora fiscal" : "Sem impressora");
 
-  if (Caixa.Ajustes().ModuloExterno) new TModuloExterno(*this, *this, frmmodulo->CaixaDaVenda());
-  bPermite_Prevenda = Caixa.Ajustes().Parametros.ATIVA_PRE_VENDA != 1;
+  if (Caixa.Ajustes().ModuloExterno) new TModuloExterno(*this, *this, Caixa);
+  FPermitePrevenda = Caixa.Ajustes().Parametros.ATIVA_PRE_VENDA != 1;
   // Service orders are charged only on the tills the settings allow.
   Menu_os->setVisible(Caixa.Ajustes().PermiteOS);
-  if (auto* prevenda = findChild<QAction*>("menu_Prevenda")) prevenda->setVisible(bPermite_Prevenda);
+  if (auto* prevenda = findChild<QAction*>("menu_Prevenda")) prevenda->setVisible(FPermitePrevenda);
 
   Venda.Itens.Limpa();
   CarregaListas(FormasDoCaixa(Caixa).Nomes);
@@ -848,7 +840,7 @@ void TfrmVenda::FormCreate() {
   // The consumer with no address, as after every sale (Limpa_controles).
   Venda.Cliente = ClienteSemCadastro("Consumidor Final");
 
-  PreparaBuscaProdutos(frmmodulo->Conexao_pdv);
+  PreparaBuscaProdutos(Caixa.Banco());
   ModoDocumento();
 }
 
@@ -872,23 +864,23 @@ void TfrmVenda::AvisaSefazOffline(const std::string& texto) {
 void TfrmVenda::ModoDocumento() {
   if (!EmiteDocumentoFiscal(Caixa.Ajustes())) {
     Venda.Documento.Contingencia = true;
-    frmmodulo->ConfigurarNFCe();
+    Caixa.ConfigurarNFCe();
     lbModo->clear();
     return;
   }
   try {
     if (Caixa.Ajustes().Parametros.NFCE_SAT == 1) {
       Documento.Sat = true;
-      frmmodulo->ConfigurarSat();
+      Caixa.ConfigurarSat();
       // The SAT's session opened (a second opening of the screen keeps it).
-      if (!frmmodulo->VexoSAT->Inicializado()) frmmodulo->VexoSAT->SetInicializado(true);
-      if (frmmodulo->VexoSAT->Inicializado())
+      if (!Caixa.SAT().Inicializado()) Caixa.SAT().SetInicializado(true);
+      if (Caixa.SAT().Inicializado())
         MostraModo("S@T ONLINE", "#19c23a");
       else
         MostraModo("S@T OFFLINE", "red");
     } else {
-      frmmodulo->ConfigurarNFCe();
-      TVexoNFe& nfe = *frmmodulo->VEXONFCe;
+      Caixa.ConfigurarNFCe();
+      TVexoNFe& nfe = Caixa.NFCe();
       // What the first NFC-e would build while the cashier waits is built
       // here: the schema compiled (the status query leaves the connection
       // to the authority open).
@@ -909,7 +901,7 @@ void TfrmVenda::ModoDocumento() {
 // ============================================================ showing
 
 void TfrmVenda::FormShow() {
-  if (!frmmodulo->CarregaDadosEmitente()) {
+  if (!Caixa.CarregaEmitente()) {
     KDialog("Não foi possível carregar o emitente!\r\nCertifique de que esteja configurado no CONFIGPDV", "QuorSys",
             tdtErro, false, 0);
     Application::Terminate();
@@ -959,7 +951,7 @@ void TfrmVenda::FormShow() {
   // The till's own flag tells of a sale left open whatever the printer
   // kind: the fiscal printer's bridge is given no model to ask here, and
   // never answers, so its till would lose the sale.
-  if (frmmodulo->SituacaoPDV() == "SIM") {
+  if (Caixa.SituacaoPDV() == "SIM") {
     if (frmMsg_Operador) {
       frmMsg_Operador->lb_msg->setText("Aguarde! Recuperando dados do cupom em aberto...");
       frmMsg_Operador->show();
@@ -972,7 +964,7 @@ void TfrmVenda::FormShow() {
   // which the till's opening keeps), unless a restored sale goes on under
   // its own.
   if (!Venda.Aberta) {
-    TQuery q(&frmmodulo->Conexao_pdv, Caixa.Ajustes().Firebird ? "select first 1 NUMERO from cupom order by numero desc"
+    TQuery q(&Caixa.Banco(), Caixa.Ajustes().Firebird ? "select first 1 NUMERO from cupom order by numero desc"
                                                    : "select NUMERO from cupom order by numero desc limit 1");
     q.Open();
     if (q.IsEmpty()) {
@@ -995,10 +987,10 @@ void TfrmVenda::FormShow() {
   }
   if (const std::optional<std::string> aviso = AcertaConciliacao(Caixa.Retaguarda)) Avisa(*aviso);
 
-  frmmodulo->ConfigurarNFCe();
+  Caixa.ConfigurarNFCe();
   try {
     if (Caixa.Ajustes().Parametros.NFCE_SAT != 1) {
-      const double validade = frmmodulo->VEXONFCe->SSL().CertDataVenc();
+      const double validade = Caixa.NFCe().SSL().CertDataVenc();
       const int64_t dias = static_cast<int64_t>(std::trunc(validade - Now()));
       if (validade < Now())
         KDialog("ATENÇÃO! O Certificado Digital EXPIROU. Favor renovar.", "Aviso", tdtInfo, false, 8);
@@ -1020,10 +1012,8 @@ void TfrmVenda::FormShow() {
   }
 
   if (TModuloExterno* modulo = ModuloExterno(*this)) modulo->Inicia();
-  if (frmmodulo->RetornaStringTabela("HABILITA_MESA", "PARAMETROS", Caixa.Ajustes().Caixa, "COD_CAIXA") == "1")
-    tmr_consumo_mesa->start();
-  frmmodulo->query.SetSQL("update estoque set sem_gtin = 1 where sem_gtin is null");
-  frmmodulo->query.ExecSQL();
+  if (Caixa.MesasHabilitadas()) tmr_consumo_mesa->start();
+  TQuery(&Caixa.Banco(), "update estoque set sem_gtin = 1 where sem_gtin is null").ExecSQL();
   if (!Venda.Aberta) Imprime_display("             C A I X A    L I V R E", clWhite);
   FocoCodigo();
   if (!Venda.Aberta) IniciaPosto();
@@ -1091,7 +1081,7 @@ bool TfrmVenda::FormClose() {
     return false;
   }
   Imprime_display_teclado("QuorSys Sistemas", "Sistema QuorSys");
-  const int64_t contagem = NFCeEmContingenciaPorEnviar(frmmodulo->Conexao_pdv);
+  const int64_t contagem = NFCeEmContingenciaPorEnviar(Caixa.Banco());
   if (contagem > 0 && Ganchos.AlertaContingencia)
     Ganchos.AlertaContingencia("Atenção! " + IntToStr(contagem) + " notas estão em contingencia e sem enviar!");
   timer_balanca->stop();
@@ -1123,8 +1113,8 @@ void TfrmVenda::Retornar1Click() {
 
 // ============================================================ the sale screen after a login
 
-void MostraTelaVenda(QWidget* dono) {
-  TfrmVenda form(dono);
+void MostraTelaVenda(QWidget* dono, TCaixaDaVenda caixa) {
+  TfrmVenda form(dono, std::move(caixa));
   form.lb_numero_serie->setText(QString::fromStdString(form.Caixa.Ajustes().Serie));
   form.lb_ecf_caixa->setText("01");
   form.lb_operador->setText(QString::fromStdString(Utf32ToUtf8(Utf8ToUtf32(form.Caixa.Ajustes().NomeOperador).substr(0, 10))));

@@ -1,6 +1,6 @@
 // TfrmVenda: the cashier's sale screen. It keeps the sale in progress in
-// `Venda` (whose lines the item grid `grid` shows) and in the unit-level
-// state below, mirrors it in the recovery tables cupom_temp
+// `Venda` (whose lines the item grid `grid` shows) and in fields of its
+// own, mirrors it in the recovery tables cupom_temp
 // and cupom_item_temp so that an unfinished sale survives a crash, prints
 // the non-fiscal receipt as the sale happens, and leads to the payment
 // panel. Commands are the shortcuts of two command sets: the item screen's
@@ -62,19 +62,6 @@ struct TOrcamentoEscolhido;
 struct TItemOrdemServico;
 struct TPreVenda;
 
-// ------------------------------------------------------------ unit-level state of the screen
-inline std::string sTexto_anterior;
-inline QColor clCor_anterior;
-inline bool blimpa_edit_display = false;
-inline bool ManterTelaProd = false;
-inline bool baltera_tipo_desconto = false;
-inline bool bVolta_foco = false;
-inline bool bPermite_Prevenda = false;
-inline std::string nItemAux;
-// The restaurant table being closed automatically (its lines paid on
-// ordering); empty otherwise.
-inline std::string sMesa_Consumir;
-
 // The item being typed: the product the lookup found (code -1: none
 // looked up; 0: several of the name) and its quantity, price and total as
 // the entry changes them, until it is registered. The tax rate is a
@@ -123,7 +110,9 @@ private:
 // ------------------------------------------------------------ the form
 class TfrmVenda : public QDialog, public TTelaDaVenda, public TTelaDoModulo, public TVendaDaFila {
 public:
-  explicit TfrmVenda(QWidget* owner = nullptr);
+  // The screen of a sale on `caixa`, the till it reaches the database, the
+  // fiscal components and the back office through.
+  TfrmVenda(QWidget* owner, TCaixaDaVenda caixa);
   ~TfrmVenda() override;
 
   // Form events.
@@ -157,7 +146,6 @@ public:
   void AtualizaFormatoCasasDecimais();
   // The decimal places the till's money is rounded to.
   int Casas() const { return Caixa.Ajustes().CasasDecimais; }
-  void DesconectaBaseServidor();
 
   // Opening a sale and the product lookup: a sale of a document of the back
   // office (`origem`) is its customer's.
@@ -186,8 +174,24 @@ public:
   // cancelled, which cancels the document. True when the sale was cancelled.
   bool CancelaNaVenda(const TOrigemVenda& origem, const std::vector<TItemImportado>& itens, bool daConciliacao) override;
   const TCaixaDaVenda& CaixaDaFila() const override { return Caixa; }
-  bool Localizar_Produto(std::string referencia);
+  // The product of the code, barcode or name typed into ItemDigitado; a
+  // name of several products opens the product search when `pesquisa`.
+  bool Localizar_Produto(std::string referencia, bool pesquisa = false);
   TItemDigitado ItemDigitado;
+  // The touch screen's product keypad stays up for the next item.
+  bool ManterTelaProd = false;
+  // What the sale under way was brought from: a dispensing of the fuel
+  // list (its sale opened and its items registered), a table or a tab of the
+  // back office and its number; and the dispensing the fuel panel sold in
+  // it (its record and the panel's row), which leaves the panel once the
+  // sale is made.
+  bool LancaAbastecimento = false, LancaMesa = false, LancaComanda = false;
+  int MesaCodigo = 0;
+  int CodigoAbastecimento = 0, LinhaAbastecimento = 0;
+  // The address the sale's document is offered to be sent to once the sale
+  // is made: the customer's chosen from the register, or the one the
+  // cashier typed; forgotten once sent or declined.
+  std::string EmailDoCliente;
 
   // Item entry and registration.
   void ed_barraKeyPress(QKeyEvent* key, bool& tratada);
@@ -328,7 +332,7 @@ public:
   void ImportaOrdemServico(const TOrdemServicoEntregue& ordem);
   // ---- restaurant tables, tabs and kitchen tickets (venda_mesas.cpp)
   // "Mesas": the table list, its table rung up and taken to the payment
-  // (confirmed at once when sMesa_Consumir names it); "Comandas": a tab.
+  // (confirmed at once when FMesaConsumir names it); "Comandas": a tab.
   void menu_mesaClick();
   void Comandas1Click();
   // Each consumption line without its kitchen ticket printed and marked,
@@ -388,8 +392,8 @@ public:
   TGradeVenda* grid;
   // The authority's last answer "in operation", reused by the next NFC-e.
   TStatusSefaz StatusSefaz;
-  // The till the sale runs on, handed to the sale's models (built by the
-  // data module).
+  // The till the sale runs on, handed to the screen by whoever makes it and
+  // by the screen to the sale's models.
   TCaixaDaVenda Caixa;
   // The sale's document (DocumentoDaVenda.h).
   TDocumentoDaVenda Documento{Caixa, Venda, *this, StatusSefaz};
@@ -468,8 +472,6 @@ public:
   QTimer* tmr_consumo_mesa;
 
   int iImpressora = 0;
-  // The form's general query.
-  TQuery query;
 
   // The command set in force (null: none) and the action of a menu entry by
   // caption (without the key it shows).
@@ -649,6 +651,25 @@ private:
   QWidget* DestinoDaVolta(QObject* campo) const;
   bool VoltaFoco(QObject* deixado);
 
+  // The message line shown before the one now (Imprime_display_anterior).
+  std::string FTextoAnterior;
+  QColor FCorAnterior;
+  // The keypad's display is cleared by the next key typed into the code.
+  bool FLimpaDisplay = false;
+  // The cashier changed the kind of the sale's discount (discount or
+  // surcharge) on the payment panel.
+  bool FAlteraTipoDesconto = false;
+  // A field of the payment panel hands the focus back as it is left.
+  bool FVoltaFoco = false;
+  // The pre-sale queue is offered on this till.
+  bool FPermitePrevenda = false;
+  // The item number the discount panel asks to confirm.
+  std::string FItemDesconto;
+  // The restaurant table being closed automatically (its lines paid on
+  // ordering); empty otherwise.
+  std::string FMesaConsumir;
+  // A panel's edit lets the focus go (Enter or Esc ended it).
+  bool FSairCampo = false;
   QWidget* FConteudo;  // the design area, centred in the form
   QMenu* FMenuAtivo = nullptr;
   bool FPesoDaBalanca = false;
@@ -669,13 +690,9 @@ private:
 
 inline TfrmVenda* frmVenda = nullptr;
 
-// The sale screen after a login: created, given the operator's labels, shown
-// modally and freed.
-void MostraTelaVenda(QWidget* dono);
-
-// The back office's connection closed, so that its next query opens a
-// fresh one.
-void ConectaBaseServidor();
+// The sale screen after a login, on the till given: created, given the
+// operator's labels, shown modally and freed.
+void MostraTelaVenda(QWidget* dono, TCaixaDaVenda caixa);
 
 // True when the till, opened at `abertura`, was opened one whole day or more
 // before now.

@@ -8,7 +8,6 @@
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/EntradaItem.h"
@@ -30,7 +29,7 @@ bool TfrmVenda::EncontraItem(const std::string& numero, bool& segundaLinha) {
 }
 
 void TfrmVenda::FechaPainel(QFrame* painel) {
-  bSair_campo = true;
+  FSairCampo = true;
   painel->hide();
 }
 
@@ -81,7 +80,7 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
                         formatfloat(fCasasDecimais, l.Total, casas),
                     clWhite);
     FItemCancelar = numero;
-    bSair_campo = true;
+    FSairCampo = true;
     ed_cancelar_item->hide();
     lb_cancelar_item->setText("Confirma?");
     bt_cancelar_item_sim->show();
@@ -163,7 +162,7 @@ void TfrmVenda::DescAcresItemClick() {
 
 void TfrmVenda::AbrePainelDesconto() {
   Imprime_display("DESCONTO EM ITEM...", clWhite);
-  nItemAux.clear();
+  FItemDesconto.clear();
   lb_desc_acres_item->setText("Número do Item:");
   ed_desc_acres_item->SetDisplayFormat("000#");
   ed_desc_acres_item->SetValue(0);
@@ -199,7 +198,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
       Imprime_display("Desconto: " + Zerar(numero, 3) + " " +
                           LeftStrNativeString(Venda.Itens[LinhaSelecionada()].Produto, 15) + " ",
                       clWhite);
-      nItemAux = numero;
+      FItemDesconto = numero;
       ed_desc_acres_item->SetDisplayFormat("###,###,##0.000");
       lb_desc_acres_item->setText("Valor R$");
       ed_desc_acres_item->clear();
@@ -229,10 +228,10 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
     return;
   }
   FDescontoValor = desconto;
-  Imprime_display("Desconto: " + Zerar(nItemAux, 3) + " " + LeftStrNativeString(item.Produto, 15) + " DE " + "R$ " +
-                      formatfloat(fCasasDecimais, desconto, casas),
+  Imprime_display("Desconto: " + Zerar(FItemDesconto, 3) + " " + LeftStrNativeString(item.Produto, 15) + " DE " +
+                      "R$ " + formatfloat(fCasasDecimais, desconto, casas),
                   clWhite);
-  bSair_campo = true;
+  FSairCampo = true;
   ed_desc_acres_item->hide();
   lb_desc_acres_item->setText(percentual ? "Confirma? %" : "Confirma? R$");
   bt_desc_acres_item_sim->show();
@@ -249,7 +248,8 @@ void TfrmVenda::bt_desc_acres_item_naoClick() {
 
 void TfrmVenda::bt_desc_acres_item_simClick() {
   ed_desc_acres_item->SetDisplayFormat("000#");
-  if (SelecionaItemMostrado(nItemAux, pn_desc_acres_item, "ITEM JÁ COM DESCONTO!")) Desconto_Item(nItemAux, FDescontoValor);
+  if (SelecionaItemMostrado(FItemDesconto, pn_desc_acres_item, "ITEM JÁ COM DESCONTO!"))
+    Desconto_Item(FItemDesconto, FDescontoValor);
 }
 
 void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
@@ -269,17 +269,14 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   linha.Total = total - desconto;
   linha.Cancelado = 1;
   try {
-    frmmodulo->Conexao_pdv.StartTransaction();
-    TQuery& q = frmmodulo->qr_Cupom_Item_Temp_Desconto;
-    q.ParamByName("desconto").SetCurrency(descontoDaLinha);
-    q.ParamByName("item_p").SetInteger(IsInteger(sItem));
-    q.ExecSQL();
+    Caixa.Banco().StartTransaction();
+    GravaDescontoItemTemp(Caixa.Banco(), IsInteger(sItem), descontoDaLinha);
     // The discount line of its own, so that a recovered sale shows and
     // totals it as this one does.
-    GravaItemTemp(frmmodulo->Conexao_pdv, Caixa.Ajustes().Serie, Venda.Numero, linha, "D", casas);
-    frmmodulo->Conexao_pdv.Commit();
+    GravaItemTemp(Caixa.Banco(), Caixa.Ajustes().Serie, Venda.Numero, linha, "D", casas);
+    Caixa.Banco().Commit();
   } catch (...) {
-    if (frmmodulo->Conexao_pdv.InTransaction()) frmmodulo->Conexao_pdv.Rollback();
+    if (Caixa.Banco().InTransaction()) Caixa.Banco().Rollback();
     throw;
   }
   Venda.Itens.Adiciona(linha);
@@ -321,7 +318,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
     }
     return;
   }
-  if (frmmodulo->GerenteLiberou(ed_senha->text().toStdString(), "4")) {
+  if (Caixa.GerenteLiberou(ed_senha->text().toStdString(), "4")) {
     FechaPainel(pn_senha_cancelar);
     if (titulo == "Cancelar Item") {
       CancelaItemMostrado();

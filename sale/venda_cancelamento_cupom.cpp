@@ -10,7 +10,6 @@
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
@@ -85,7 +84,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   } catch (const std::exception& e) {
     RegistraNoLog("CancelarVendaTef: " + std::string(e.what()));
   }
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = Caixa.Banco();
   // A pre-sale or a service order cancelled with its sale is recorded as
   // sold and cancelled as a finished sale.
   const bool importada = cancela && DadosDaOrigem(Venda.Origem.Tipo).CanceladoComAVenda;
@@ -94,7 +93,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   // restart, which then prints it, once. Any other sale is cancelled on its
   // receipt first. A dispensing's sale prints nothing.
   const bool imprimeDepois = DadosDaOrigem(Venda.Origem.Tipo).CancelaNoPapelDepois;
-  const bool imprime = !bLanca_Abastecimento;
+  const bool imprime = !LancaAbastecimento;
   if (imprime && !imprimeDepois) {
     const std::string resposta = CancelamentoNaImpressora(Caixa.Ajustes().Impressora);
     if (resposta != "OK") {
@@ -108,7 +107,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   // does not answer keeps the sale open.
   if (!FOrigem.Devolve(cancela)) return;
   const std::string codigo =
-      GravaVendaDesistida(Caixa, Venda, importada ? vdImportada : bLanca_Abastecimento ? vdAbastecimento : vdComum);
+      GravaVendaDesistida(Caixa, Venda, importada ? vdImportada : LancaAbastecimento ? vdAbastecimento : vdComum);
   const std::string numero = Venda.Numero;
   // Recorded given up: a slip the printer did not take is told once the
   // screen is ready for the next sale.
@@ -122,12 +121,12 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   }
   PassoDaVenda(Venda.NumeroVenda, PASSO_VENDA_DESISTIDA);
   if (importada) ImprimeVendaDesistida(codigo);
-  bLanca_Abastecimento = false;
+  LancaAbastecimento = false;
   Venda.Encerra();
   Limpa_controles();
   if (Caixa.Ajustes().Posto) {
-    ilinha_abastecimento = 0;
-    iCodigo_abastecimento = 0;
+    LinhaAbastecimento = 0;
+    CodigoAbastecimento = 0;
   }
   TQuery sup(&c, "UPDATE CUPOM SET COD_SUP_AUT=:COD WHERE NUMERO=:NUMERO");
   sup.ParamByName("COD").SetInteger(Caixa.Ajustes().Supervisor);
@@ -147,7 +146,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
 }
 
 void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {
-  TQuery venda(&frmmodulo->Conexao_pdv, "select numero, valor_total from cupom where codigo = :codigo");
+  TQuery venda(&Caixa.Banco(), "select numero, valor_total from cupom where codigo = :codigo");
   venda.ParamByName("codigo").SetString(codigo);
   venda.Open();
   const std::string numero = venda.FieldByName("numero").AsString();
@@ -161,9 +160,9 @@ void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {
 bool TfrmVenda::Cancela_cupom_fechado(const std::string& numcup) {
   const std::string numero = NumeroDaVenda(Caixa, numcup);
   Venda.Numero = numero;
-  TQuery venda(&frmmodulo->Conexao_pdv, numcup.empty()
-                                            ? "select * from cupom where numero = :numcup"
-                                            : "select * from cupom where numero = :numcup or NFCE_NUM = :numnfce");
+  TQuery venda(&Caixa.Banco(), numcup.empty()
+                                   ? "select * from cupom where numero = :numcup"
+                                   : "select * from cupom where numero = :numcup or NFCE_NUM = :numnfce");
   venda.ParamByName("numcup").SetString(numero);
   if (!numcup.empty()) venda.ParamByName("numnfce").SetInteger(IsInteger(numcup));
   venda.Open();
@@ -171,14 +170,14 @@ bool TfrmVenda::Cancela_cupom_fechado(const std::string& numcup) {
 }
 
 bool TfrmVenda::CancelaVendaGravada(const std::string& codigo) {
-  TQuery venda(&frmmodulo->Conexao_pdv, "select * from cupom where codigo = :codigo");
+  TQuery venda(&Caixa.Banco(), "select * from cupom where codigo = :codigo");
   venda.ParamByName("codigo").SetString(codigo);
   venda.Open();
   return CancelaVenda(venda);
 }
 
 bool TfrmVenda::CancelaVenda(TQuery& venda) {
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = Caixa.Banco();
   if (venda.IsEmpty()) {
     MostraRecusa("Cupom não encontrado!");
     FocoCodigo();
@@ -222,14 +221,14 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     Relatorio(TITULO_CUPOM_NAO_FISCAL_CANCELADO, numeroVenda, "Sem Chave", "Sem Protocolo", valor);
     cancelado = true;
   } else if (Documento.Sat) {
-    TVexoSAT& sat = *frmmodulo->VexoSAT;
+    TVexoSAT& sat = Caixa.SAT();
     try {
       sat.CFe.LoadFromFile(chave);
       sat.CFe2CFeCanc();
       sat.CancelarUltimaVenda(sat.CFeCanc.infCFe.chCanc, sat.CFeCanc.GerarXML(true));
       cancelado = true;
       try {
-        frmmodulo->VexoSATExtratoFortes->Impressora = "";
+        Caixa.Extrato().Impressora = "";
         sat.ImprimirExtratoCancelamento();
       } catch (const std::exception& e) {
         RegistraNoLog("Extrato de cancelamento do CF-e: " + std::string(e.what()));
@@ -249,8 +248,8 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
     BlockInput(false);
     KDialog("NFCe já Cancelada", "Gerenciamento de NFCe", tdtInfo, false, 0);
   } else {
-    frmmodulo->ConfigurarNFCe();
-    frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
+    Caixa.ConfigurarNFCe();
+    Caixa.NFCe().Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
     const std::string arquivo = ArquivoNFCeDaVenda(Caixa, chave, data);
     std::string justificativa;
     if (Caixa.Ajustes().ModuloExterno)
@@ -281,7 +280,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
       gravado = true;
       KDialog(TextoDoEvento(r), "NFCe", tdtInfo, false, 0);
       if (Caixa.Ajustes().Web) try {
-          frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_CANCELADAS;
+          Caixa.NFCe().Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_CANCELADAS;
           SubirCupomWeb(ArquivoNFCeDaVenda(Caixa, chave, data), false, codCliente);
         } catch (const std::exception& e) {
           RegistraNoLog("Cópia para a web: " + std::string(e.what()));

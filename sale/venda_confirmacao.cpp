@@ -20,7 +20,6 @@
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
@@ -70,17 +69,17 @@ private:
 };
 
 // The XML file of a document as the recovery row keeps it.
-std::string ArquivoDocumento(const TDocumentoVenda& doc) {
+std::string ArquivoDocumento(const TCaixaDaVenda& Caixa, const TDocumentoVenda& doc) {
   if (doc.Tipo == "C" || doc.Tipo == "S") return doc.Chave;
   if (doc.Offline == 1) return doc.ChaveOff;
-  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = frmmodulo->Ajustes.Parametros.NFCE_PASTA_TRANSMITIDAS;
-  return ArquivoNFCeDaVenda(frmmodulo->CaixaDaVenda(), doc.Chave, frmmodulo->Ajustes.Data);
+  Caixa.NFCe().Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
+  return ArquivoNFCeDaVenda(Caixa, doc.Chave, Caixa.Ajustes().Data);
 }
 
 // The document loaded again into the NF-e component from its XML file.
-void CarregaDocumento(const std::string& arquivo) {
-  TVexoNFe& nfe = *frmmodulo->VEXONFCe;
-  frmmodulo->ConfigurarNFCe();
+void CarregaDocumento(const TCaixaDaVenda& Caixa, const std::string& arquivo) {
+  TVexoNFe& nfe = Caixa.NFCe();
+  Caixa.ConfigurarNFCe();
   nfe.NotasFiscais().Clear();
   nfe.NotasFiscais().LoadFromFile(arquivo);
 }
@@ -95,14 +94,15 @@ std::string NumeroDoRecibo(const TDocumentoVenda& doc, const std::string& venda)
 // own change from its document.
 struct TDANFEDaVenda {
   // `tipo`: the document's kind ("N" an NFC-e, "C" a receipt).
-  TDANFEDaVenda(const std::string& tipo, Currency troco) : Danfe(*frmmodulo->VEXODANFENFCe) {
-    const std::string modelo = frmmodulo->Ajustes.Parametros.CONFERE_CASA_DECIMAL != 0 ? "Report/DANFeNFCePosto.fr3"
-                               : tipo == "C" ? "Report/DANFeComprovante" + frmmodulo->Ajustes.TipoDanfe + ".fr3"
-                                             : "Report/DANFeNFCe" + frmmodulo->Ajustes.TipoDanfe + ".fr3";
-    Danfe.Impressora = frmmodulo->Ajustes.Impressora.Porta;
+  TDANFEDaVenda(TVexoNFeDANFCEFR& danfe, const TAjustesVenda& ajustes, const std::string& tipo, Currency troco)
+      : Danfe(danfe) {
+    const std::string modelo = ajustes.Parametros.CONFERE_CASA_DECIMAL != 0 ? "Report/DANFeNFCePosto.fr3"
+                               : tipo == "C" ? "Report/DANFeComprovante" + ajustes.TipoDanfe + ".fr3"
+                                             : "Report/DANFeNFCe" + ajustes.TipoDanfe + ".fr3";
+    Danfe.Impressora = ajustes.Impressora.Porta;
     Danfe.vTribFed = 0;
     Danfe.SetFastFile(Application::Folder() + modelo);
-    if (FileExists(frmmodulo->Ajustes.CaminhoLogo)) Danfe.Logo = frmmodulo->Ajustes.CaminhoLogo;
+    if (FileExists(ajustes.CaminhoLogo)) Danfe.Logo = ajustes.CaminhoLogo;
     Danfe.ImprimeItens = true;
     Danfe.vTroco = troco;
   }
@@ -314,7 +314,7 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
 }
 
 void TfrmVenda::ImprimeDelivery() {
-  TQuery qr_destinatario(&frmmodulo->Conexao_pdv, "Select * from cliente where codigo = :codigo");
+  TQuery qr_destinatario(&Caixa.Banco(), "Select * from cliente where codigo = :codigo");
   qr_destinatario.ParamByName("codigo").SetInteger(IsInteger(Venda.Cliente.Codigo));
   qr_destinatario.Open();
   TRelDataSet destinatario("Destinatario");
@@ -341,8 +341,8 @@ void TfrmVenda::ImprimeDelivery() {
 void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
   if (doc.Tipo == "S") {
     const std::string logo = Caixa.Ajustes().CaminhoLogo;
-    TVexoSAT& sat = *frmmodulo->VexoSAT;
-    TVexoSATExtratoFortes& extrato = *frmmodulo->VexoSATExtratoFortes;
+    TVexoSAT& sat = Caixa.SAT();
+    TVexoSATExtratoFortes& extrato = Caixa.Extrato();
     if (carregar) sat.CFe.LoadFromFile(doc.Chave);
     if (FileExists(logo)) extrato.Logo = logo;
     // The preview is shown here; the copies go to the system's printer once
@@ -367,9 +367,9 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
     BlockInput(true);
     return;
   }
-  const std::string arquivo = ArquivoDocumento(doc);
-  if (carregar) CarregaDocumento(arquivo);
-  const TDANFEDaVenda recibo(doc.Tipo, Venda.Pagamento.Troco);
+  const std::string arquivo = ArquivoDocumento(Caixa, doc);
+  if (carregar) CarregaDocumento(Caixa, arquivo);
+  const TDANFEDaVenda recibo(Caixa.DANFE(), Caixa.Ajustes(), doc.Tipo, Venda.Pagamento.Troco);
   TVexoNFeDANFCEFR& danfe = recibo.Danfe;
   // Laid out once for every copy printed; for its PDF alone, once the
   // screen is free.
@@ -422,8 +422,8 @@ void TfrmVenda::ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) {
 
 void TfrmVenda::AgendaPDFDocumento(TDocumentoAImprimir registro, const TRelDocumento* recibo,
                                    std::unique_ptr<TArquivoPendente> pendente) {
-  TVexoNFeDANFCEFR& danfe = *frmmodulo->VEXODANFENFCe;
-  const TNFe& nota = frmmodulo->VEXONFCe->NotasFiscais()[0]->NFe;
+  TVexoNFeDANFCEFR& danfe = Caixa.DANFE();
+  const TNFe& nota = Caixa.NFCe().NotasFiscais()[0]->NFe;
   TRelDestinoPDF destino;
   if (registro.PDF) {
     danfe.SetPathPDF(Caixa.Ajustes().Parametros.NFCE_PASTA_PDF);
@@ -443,8 +443,8 @@ void TfrmVenda::AgendaPDFDocumento(TDocumentoAImprimir registro, const TRelDocum
   auto diagrama = [arquivo = registro.Arquivo, tipo = registro.Tipo, id = nota.infNFe.ID, troco = registro.Troco,
                    numero = registro.Numero, caixa = Caixa] {
     TVexoNFe& nfe = caixa.NFCe();
-    if (nfe.NotasFiscais().Count() == 0 || nfe.NotasFiscais()[0]->NFe.infNFe.ID != id) CarregaDocumento(arquivo);
-    const TDANFEDaVenda danfe(tipo, troco);
+    if (nfe.NotasFiscais().Count() == 0 || nfe.NotasFiscais()[0]->NFe.infNFe.ID != id) CarregaDocumento(caixa, arquivo);
+    const TDANFEDaVenda danfe(caixa.DANFE(), caixa.Ajustes(), tipo, troco);
     return DANFEPreparado(caixa, danfe.Danfe, numero);
   };
   PDFsDaVenda.Agenda(std::move(diagrama), std::move(destino), copias, std::move(registro), std::move(pendente));
@@ -453,10 +453,10 @@ void TfrmVenda::AgendaPDFDocumento(TDocumentoAImprimir registro, const TRelDocum
 void TfrmVenda::AgendaExtrato(TDocumentoAImprimir registro, const std::string& id,
                               std::unique_ptr<TArquivoPendente> pendente) {
   const TCopiasNaFila copias = registro.Copias;
-  auto diagrama = [chave = registro.Arquivo, id, resumido = registro.Resumido] {
-    TVexoSAT& sat = *frmmodulo->VexoSAT;
+  auto diagrama = [chave = registro.Arquivo, id, resumido = registro.Resumido, caixa = Caixa] {
+    TVexoSAT& sat = caixa.SAT();
     if (id.empty() || sat.CFe.infCFe.ID != id) sat.CFe.LoadFromFile(chave);
-    return frmmodulo->VexoSATExtratoFortes->DiagramarExtrato(resumido);
+    return caixa.Extrato().DiagramarExtrato(resumido);
   };
   PDFsDaVenda.Agenda(std::move(diagrama), {}, copias, std::move(registro), std::move(pendente));
 }
@@ -465,7 +465,7 @@ void TfrmVenda::RetomaImpressoes() {
   InicializaVariaveis();
   std::string numero, aberta;
   {
-    TQuery temp(&frmmodulo->Conexao_pdv, "select numero, doc_etapa from cupom_temp");
+    TQuery temp(&Caixa.Banco(), "select numero, doc_etapa from cupom_temp");
     temp.Open();
     if (!temp.IsEmpty()) numero = temp.FieldByName("numero").AsString();
     // The open sale's document not yet noted printed is printed again as
@@ -489,7 +489,7 @@ void TfrmVenda::RetomaImpressoes() {
   // The open sale's receipt had reached a step of its closing: the sale,
   // finished, prints only what follows.
   if (!retomada.Ponto.empty()) try {
-      MarcaNoPapelAte(frmmodulo->Conexao_pdv, retomada.Ponto);
+      MarcaNoPapelAte(Caixa.Banco(), retomada.Ponto);
     } catch (const std::exception& e) {
       RegistraNoLog("Fechamento da venda " + numero + " retomado em " + retomada.Ponto + ": " + e.what());
     }
@@ -503,7 +503,7 @@ void TfrmVenda::RetomaImpressoes() {
       } else if (registro.Tipo == "S") {
         AgendaExtrato(std::move(registro), "", std::move(pendente));
       } else {
-        CarregaDocumento(registro.Arquivo);
+        CarregaDocumento(Caixa, registro.Arquivo);
         AgendaPDFDocumento(std::move(registro), nullptr, std::move(pendente));
       }
     } catch (const std::exception& e) {
@@ -561,7 +561,7 @@ void TfrmVenda::ReiniciaTela() {
   BlockInput(false);
   // The fuel panel takes the focus back while it runs.
   if (Caixa.Ajustes().Posto && AbastecimentoVendido()) return;
-  if (!bLanca_Mesa && !bLanca_Comanda) FocoCodigo();
+  if (!LancaMesa && !LancaComanda) FocoCodigo();
 }
 
 void TfrmVenda::AvisaPDFsGravados() {
@@ -574,25 +574,26 @@ void TfrmVenda::OfereceEmail() {
   if (Caixa.Ajustes().Parametros.PERGUNTA_EMAIL != 0) return;
   BlockInput(false);
   if (!KDialog("Deseja Enviar por E-Mail?", "DoriReduru", tdtPergunta, true, 0)) {
-    scliemail.clear();
+    EmailDoCliente.clear();
     return;
   }
-  if (scliemail.empty()) {
+  if (EmailDoCliente.empty()) {
     std::string email;
     if (!InputQuery("E-mail", "E-mail do cliente", "", false, email) || Trim(email).empty()) return;
-    scliemail = Trim(email);
+    EmailDoCliente = Trim(email);
   }
-  TQuery q(&frmmodulo->Conexao_pdv, "Select chave_NFCE, data, offline from cupom where numero=:numero");
+  TQuery q(&Caixa.Banco(), "Select chave_NFCE, data, offline from cupom where numero=:numero");
   q.ParamByName("numero").SetString(Venda.Numero);
   q.Open();
   if (q.IsEmpty()) return;
   // The XML in the transmitted documents' folder of the sale's own date.
-  frmmodulo->VEXONFCe->Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
+  Caixa.NFCe().Configuracoes().Arquivos().PathNFe = Caixa.Ajustes().Parametros.NFCE_PASTA_TRANSMITIDAS;
   const std::string chave = Trim(q.FieldByName("chave_NFCE").AsString());
   const std::string anexo =
       q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(Caixa, chave, q.FieldByName("data").AsDateTime());
-  frmmodulo->EnviarFEmail(Caixa.Ajustes().Emitente.Nome + " - NFCE: " + Venda.Numero, "Segue sua solicitação de NFCE por E-Mail", anexo,
-                          scliemail);
+  Caixa.EnviarEmail(Caixa.Ajustes().Emitente.Nome + " - NFCE: " + Venda.Numero,
+                    "Segue sua solicitação de NFCE por E-Mail", anexo, EmailDoCliente);
+  EmailDoCliente.clear();
 }
 
 // ============================================================ a sale finished at the start

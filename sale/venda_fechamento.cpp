@@ -19,7 +19,6 @@
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/Troca.h"
 #include "sale/UFuncoes.h"
@@ -304,11 +303,11 @@ void TfrmVenda::FecharCupom1Click() {
 
 void TfrmVenda::ED_DESC_ACREEnter() {
   Imprime_display("Informe o Desconto em %... (F6 Altera)", clWhite);
-  baltera_tipo_desconto = true;
+  FAlteraTipoDesconto = true;
 }
 
 void TfrmVenda::ED_DESC_ACREExit() {
-  baltera_tipo_desconto = false;
+  FAlteraTipoDesconto = false;
   if (!pn_fechamento->isVisible()) return;
   PagamentoDigitado(ED_DESC_ACRE);
   CalculoDescontoPainel();
@@ -331,7 +330,7 @@ void TfrmVenda::MostraRecusaDesconto(const TRecusaDesconto& recusa) {
 }
 
 void TfrmVenda::DescontoouAcrscimo1Click() {
-  if (!baltera_tipo_desconto) return;
+  if (!FAlteraTipoDesconto) return;
   cb_desc_acre->setCurrentIndex((cb_desc_acre->currentIndex() + 1) % 4);
 }
 
@@ -410,8 +409,8 @@ QWidget* TfrmVenda::DestinoDaVolta(QObject* campo) const {
 
 // The field left by a step back does not run its exit handler.
 bool TfrmVenda::VoltaFoco(QObject* deixado) {
-  if (!bVolta_foco || !DestinoDaVolta(deixado)) return false;
-  bVolta_foco = false;
+  if (!FVoltaFoco || !DestinoDaVolta(deixado)) return false;
+  FVoltaFoco = false;
   return true;
 }
 
@@ -432,9 +431,9 @@ void TfrmVenda::Voltar1Click() {
       }
   }
   if (QWidget* destino = DestinoDaVolta(atual)) {
-    bVolta_foco = true;
+    FVoltaFoco = true;
     destino->setFocus();
-    bVolta_foco = false;
+    FVoltaFoco = false;
     return;
   }
   focusNextChild();

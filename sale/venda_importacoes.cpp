@@ -12,7 +12,6 @@
 #include "app/LeituraRetaguarda.h"
 #include "app/OrdemServico.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/ImportacaoRetaguarda.h"
@@ -61,7 +60,7 @@ void TfrmVenda::ImportaOrdemServico(const TOrdemServicoEntregue& ordem) {
   std::vector<TItemImportado> importados;
   for (const TItemOrdemServico& item : itens) importados.push_back({item});
   if (!ImportaNaVenda(origem, importados, true)) return;
-  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, Venda.Numero, Venda.Contador);
+  DAVNoCupom(Caixa.Banco(), origem.Dav, Venda.Numero, Venda.Contador);
   LogPDV("O.S. " + ordem.Codigo + " importada na venda " + Venda.Numero);
   FecharCupom1Click();
 }
@@ -74,7 +73,7 @@ void TfrmVenda::Oramento1Click() {
   if (!ConectaRetaguardaPerguntando(Caixa, *this)) return;
   const std::optional<TOrcamentoEscolhido> escolhido = TfrmOrcamento_Abrir::Executar(Caixa.Banco(), Caixa.Ajustes().PermiteDAV, this);
   if (escolhido) ImportaOrcamento(*escolhido);
-  DesconectaBaseServidor();
+  Caixa.Retaguarda.Fecha();
 }
 
 void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
@@ -85,7 +84,7 @@ void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
   std::vector<TItemImportado> itens;
   for (const TItemOrdemServico& item : escolhido.Itens) itens.push_back({item});
   if (!ImportaNaVenda(origem, itens, true)) return;
-  DAVNoCupom(frmmodulo->Conexao_pdv, origem.Dav, Venda.Numero, Venda.Contador);
+  DAVNoCupom(Caixa.Banco(), origem.Dav, Venda.Numero, Venda.Contador);
   LogPDV("Orçamento " + orcamento.Codigo + " importado na venda " + Venda.Numero);
   FecharCupom1Click();
 }
@@ -93,13 +92,13 @@ void TfrmVenda::ImportaOrcamento(const TOrcamentoEscolhido& escolhido) {
 // ============================================================ pre-sales
 
 void TfrmVenda::menu_PrevendaClick() {
-  if (!bPermite_Prevenda) return;
+  if (!FPermitePrevenda) return;
   if (RecusaSeVendaAberta()) return;
   if (!ConectaRetaguardaPerguntando(Caixa, *this, PerguntaConexaoPreVenda)) return;
   TfrmPre_Venda fila(*this, this);
   ShowModal(fila);
   if (fila.Concluida()) ImportaPreVenda(*fila.Concluida(), fila.ItensConcluida());
-  DesconectaBaseServidor();
+  Caixa.Retaguarda.Fecha();
 }
 
 void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetaguarda>& itens) {

@@ -15,7 +15,6 @@
 #include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/identifica.h"
-#include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "app/ArquivoLog.h"
 #include "devices/VexoBAL.h"
@@ -45,7 +44,7 @@ bool ContemPrefixo(const std::string& texto) {
 // ============================================================ opening a sale
 
 void TfrmVenda::DefineSitPDV() {
-  TQuery q(&frmmodulo->Conexao_pdv, "update parametros set PDV_ABERTO = :SIT");
+  TQuery q(&Caixa.Banco(), "update parametros set PDV_ABERTO = :SIT");
   q.ParamByName("SIT").SetString(Venda.Aberta ? "SIM" : "NAO");
   q.ExecSQL();
 }
@@ -108,7 +107,7 @@ bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<
   LogPDV(texto + " A venda foi cancelada.");
   DesistirDaVenda(false);
   if (Venda.Aberta) return false;  // the back office kept the sale open: the cashier was told
-  if (!sMesa_Consumir.empty()) return false;  // a table closed with no one at the till
+  if (!FMesaConsumir.empty()) return false;  // a table closed with no one at the till
   MessageBox(texto + "\rA venda foi cancelada e o documento continua em aberto na retaguarda.", "Atenção",
              TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
   return false;
@@ -145,7 +144,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
       Venda.Cliente.ConsumidorNome = c->Nome;
       Venda.Cliente.ConsumidorEndereco = c->Endereco + " " + c->Bairro + "  " + c->Cidade + "  " + c->UF;
     }
-  } else if (bLanca_Abastecimento) {
+  } else if (LancaAbastecimento) {
     Venda.Cliente.ConsumidorCPF.clear();
     Venda.Cliente.ConsumidorNome.clear();
     Venda.Cliente.ConsumidorEndereco.clear();
@@ -165,7 +164,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   // are written together (one commit): a stop between the last two would
   // leave a row no restart recovers, beside which the next sale writes its
   // own; a sale that does not open leaves its number to the next.
-  TConnection& pdv = frmmodulo->Conexao_pdv;
+  TConnection& pdv = Caixa.Banco();
   pdv.StartTransaction();
   // Why the sale did not open stays on the message line until the
   // cashier's next key: the callers show nothing over it.
@@ -230,17 +229,17 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
 
 // ============================================================ product lookup
 
-bool TfrmVenda::Localizar_Produto(std::string t) {
+bool TfrmVenda::Localizar_Produto(std::string t, bool pesquisa) {
   ItemDigitado = {};
 
   const TProdutoLocalizado achado = LocalizaProduto(
-      frmmodulo->Conexao_pdv, t, Caixa.Ajustes().DigitosBalanca,
+      Caixa.Banco(), t, Caixa.Ajustes().DigitosBalanca,
       [](const std::string& texto) {
         if (Ganchos.ProdutoConsulta) return Ganchos.ProdutoConsulta(texto);
         LogGancho("TfrmProduto_consulta");
         return 0;
       },
-      iPesquisa_produto == 1);
+      pesquisa);
   ItemDigitado.Qtde = achado.Qtde;
   if (achado.VariosNomes) ItemDigitado.Codigo = 0;
   if (!achado.Produto) return false;
@@ -341,8 +340,8 @@ void TfrmVenda::ed_barraKeyPress(QKeyEvent* key, bool& tratada) {
     return;
   }
   if (Caixa.Ajustes().ModeloTeclado == 1 && c.unicode() != 7 && c.unicode() != 8 && c != ' ') {
-    if (blimpa_edit_display) Imprime_display_teclado("", "");
-    blimpa_edit_display = false;
+    if (FLimpaDisplay) Imprime_display_teclado("", "");
+    FLimpaDisplay = false;
     Imprime_display_teclado(texto.toStdString(), "");
   }
 }
@@ -393,9 +392,8 @@ void TfrmVenda::EntradaItem() {
   }
 
   // The product first: a code that finds nothing opens no sale.
-  iPesquisa_produto = 1;
   ItemDigitado.Barra = texto;
-  if (!Localizar_Produto(texto)) {
+  if (!Localizar_Produto(texto, true)) {
     MostraRecusa("PRODUTO NÃO ENCONTRADO!");
     if (Caixa.Ajustes().Parametros.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
     ed_barra->setFocus();
@@ -407,7 +405,7 @@ void TfrmVenda::EntradaItem() {
   if (!Venda.Aberta) {
     // Abre_Venda said why.
     if (!AbreVendaBloqueada()) {
-      bLanca_Mesa = bLanca_Abastecimento = false;
+      LancaMesa = LancaAbastecimento = false;
       return;
     }
   }

@@ -106,13 +106,13 @@ void TfrmVenda::MenuFiscal2Click() {
 
 void TfrmVenda::N4Click() {
   if (Caixa.Ajustes().Parametros.ATIVA_N_FISCAL == Caixa.Ajustes().Fiscal) {
-    TfrmNotasconsumidor notas(frmmodulo->CaixaDaVenda(), this);
+    TfrmNotasconsumidor notas(Caixa, this);
     ShowModal(notas);
     // The manager sent the last NFC-e issued in contingency: the authority
     // takes documents again, so the window the failures opened ends and the
     // label says so (a window the cashier chose lasts the whole run).
     const bool janelaDeFalhas = Caixa.Contingencia->Ate < Now() + 1;
-    if (lbModo->text() == "MODO CONTINGENCIA" && janelaDeFalhas && NFCeEmContingenciaPorEnviar(frmmodulo->Conexao_pdv) == 0) {
+    if (lbModo->text() == "MODO CONTINGENCIA" && janelaDeFalhas && NFCeEmContingenciaPorEnviar(Caixa.Banco()) == 0) {
       Caixa.Contingencia->Forcada = false;
       MostraStatusSefaz(true);
     }
@@ -121,9 +121,9 @@ void TfrmVenda::N4Click() {
   }
 }
 
-void TfrmVenda::Cupons1Click() { TfrmCupom_Menu::Executar(frmmodulo->Conexao_pdv, this); }
+void TfrmVenda::Cupons1Click() { TfrmCupom_Menu::Executar(Caixa.Banco(), this); }
 
-void TfrmVenda::MeiosdePagamento1Click() { TfrmMeios_Pagamento::Executar(frmmodulo->CaixaDaVenda(), this); }
+void TfrmVenda::MeiosdePagamento1Click() { TfrmMeios_Pagamento::Executar(Caixa, this); }
 
 void TfrmVenda::Assinararquivo1Click() {
   QFileDialog dialogo(this, "Assinar arquivo");
@@ -141,18 +141,20 @@ void TfrmVenda::CaixaIndisponvel1Click() {
     localizado = Ganchos.LocalizaCliente();
   else
     LogGancho("Tfrmxloc_cliente");
-  if (localizado)
+  if (localizado) {
     ClienteLocalizado(*localizado, Venda.Cliente);
-  else  // left without a choice: the customer stays, now seen by the cashier
+    // A customer of the register brings the address the document is sent to.
+    if (localizado->Codigo != 0) EmailDoCliente = localizado->Email;
+  } else  // left without a choice: the customer stays, now seen by the cashier
     Venda.Cliente.Importado = false;
   lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
-  if (Venda.Aberta) GravaClienteTemp(frmmodulo->Conexao_pdv, Venda.Cliente);
+  if (Venda.Aberta) GravaClienteTemp(Caixa.Banco(), Venda.Cliente);
 }
 
 void TfrmVenda::ImprimirdadosclienteClick() {
   if (Venda.Cliente.CPF.empty()) CaixaIndisponvel1Click();
   if (resultado_pesquisa1.empty()) return;
-  ImprimeDadosCliente(frmmodulo->CaixaDaVenda(), IsInteger(Venda.Cliente.Codigo));
+  ImprimeDadosCliente(Caixa, IsInteger(Venda.Cliente.Codigo));
 }
 
 void TfrmVenda::AcionaGaveta1Click() { AbreSenha("Abrir Gaveta"); }
@@ -174,7 +176,7 @@ void TfrmVenda::Recebimento1Click() {
   // The receivables read and write as steps of their own connections.
   if (!ConectaRetaguardaPerguntando(Caixa, *this)) return;
   Tela(Ganchos.ContasReceber, "Tfrmcontasreceber");
-  DesconectaBaseServidor();
+  Caixa.Retaguarda.Fecha();
 }
 
 void TfrmVenda::FecharCaixa1Click() {
@@ -271,10 +273,10 @@ int TfrmVenda::ImgTipoImpressora(int Tipo) {
 void TfrmVenda::trocaImpressaoClick() {
   iImpressora += 1;
   ImgTipoImpressora(iImpressora);
-  TQuery q(&frmmodulo->Conexao_pdv, "update parametros set IMPRESSORA_TIPO = :TIPO");
+  TQuery q(&Caixa.Banco(), "update parametros set IMPRESSORA_TIPO = :TIPO");
   q.ParamByName("TIPO").SetInteger(iImpressora);
   q.ExecSQL();
-  frmmodulo->LerParametrosTelas();
+  Caixa.RelerParametros();
   if (iImpressora > 1) iImpressora = -1;
 }
 
@@ -287,7 +289,7 @@ void TfrmVenda::MostraLogoMarca(bool Value) {
 
 void TfrmVenda::ed_numero_cupomKeyPress(int key) {
   if (key == Qt::Key_Escape) {
-    bSair_campo = true;
+    FSairCampo = true;
     Imprime_display("INFORME O PRODUTO...", clWhite);
     pn_numero_cupom->hide();
     BlockInput(false);

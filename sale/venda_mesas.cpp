@@ -20,7 +20,6 @@
 #include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/Cozinha.h"
@@ -52,7 +51,7 @@ std::string ConectaRetaguarda(const TCaixaDaVenda& caixa) {
 // ============================================================ the commands
 
 void TfrmVenda::menu_mesaClick() {
-  const bool automatico = !sMesa_Consumir.empty();
+  const bool automatico = !FMesaConsumir.empty();
   if (!automatico) {
     const QAction* comando = Comando("Mesas");
     if (comando == nullptr || !comando->isVisible()) return;
@@ -70,9 +69,9 @@ void TfrmVenda::menu_mesaClick() {
   } catch (const ECaixaEmUso&) {
     return;  // the program ends
   }
-  bLanca_Mesa = false;
-  if (const std::optional<TConsumoMesa> consumo = Ganchos.Mesas(sMesa_Consumir)) LancaConsumo(*consumo, automatico);
-  DesconectaBaseServidor();
+  LancaMesa = false;
+  if (const std::optional<TConsumoMesa> consumo = Ganchos.Mesas(FMesaConsumir)) LancaConsumo(*consumo, automatico);
+  Caixa.Retaguarda.Fecha();
 }
 
 void TfrmVenda::Comandas1Click() {
@@ -83,16 +82,16 @@ void TfrmVenda::Comandas1Click() {
     return;
   }
   if (!ConectaRetaguardaPerguntando(Caixa, *this, PerguntaConexaoPreVenda)) return;
-  bLanca_Comanda = false;
+  LancaComanda = false;
   if (const std::optional<TConsumoMesa> consumo = Ganchos.Comandas()) LancaConsumo(*consumo, false);
-  DesconectaBaseServidor();
+  Caixa.Retaguarda.Fecha();
 }
 
 // ============================================================ the table rung up
 
 void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
-  (consumo.Comanda ? bLanca_Comanda : bLanca_Mesa) = true;
-  iMesa_codigo = consumo.Numero;
+  (consumo.Comanda ? LancaComanda : LancaMesa) = true;
+  MesaCodigo = consumo.Numero;
   // The table's lines show where the fuel panel was.
   if (PN_POSTO) PN_POSTO->hide();
   Imprime_display("Iniciando impressão do Consumo!", clWhite);
@@ -122,14 +121,14 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
     if (!FOrigem.TomaMesaDaVenda()) return;
     const TOrigemVenda origem = Venda.Origem;
     Venda.Origem = TOrigemVenda();
-    GravaOrigem(frmmodulo->Conexao_pdv, Venda.Origem);
+    GravaOrigem(Caixa.Banco(), Venda.Origem);
     Cancela_cupom_aberto();
     if (!Venda.Aberta) {
       ConcluiDocumento(Caixa.Retaguarda, *this, origem);
     } else {
       // The sale stays open: the table stays taken with it.
       Venda.Origem = origem;
-      GravaOrigem(frmmodulo->Conexao_pdv, origem);
+      GravaOrigem(Caixa.Banco(), origem);
     }
     return;
   }
@@ -148,8 +147,8 @@ void TfrmVenda::LancaConsumo(const TConsumoMesa& consumo, bool automatico) {
 }
 
 void TfrmVenda::LiberaMesa() {
-  bLanca_Mesa = bLanca_Comanda = false;
-  iMesa_codigo = 0;
+  LancaMesa = LancaComanda = false;
+  MesaCodigo = 0;
 }
 
 // ============================================================ the kitchen
@@ -157,7 +156,7 @@ void TfrmVenda::LiberaMesa() {
 bool TfrmVenda::ImprimeTicket(const TConsumoCozinha& linha) {
   // Printed already, its mark not yet on the back office.
   if (FCozinha.AMarcar.contains(linha.Codigo)) return true;
-  const std::optional<TProdutoCozinha> produto = ProdutoCozinha(frmmodulo->Conexao_pdv, linha.CodProduto);
+  const std::optional<TProdutoCozinha> produto = ProdutoCozinha(Caixa.Banco(), linha.CodProduto);
   if (!produto) {
     // Never printed nor marked: it waits for the product.
     if (FCozinha.SemProduto.insert(linha.Codigo).second)
@@ -192,7 +191,7 @@ void TfrmVenda::tmr_consumo_mesaTimer() {
   // A back office a step found silent is the kitchen's outage too (the step
   // says so as it ends): it waits its turn instead of being asked again now.
   if (FCozinha.RetaguardaFora && agora < FCozinha.ProximaTentativa) return;
-  const std::optional<TConnectionParams> retaguarda = frmmodulo->ParametrosRetaguarda();
+  const std::optional<TConnectionParams> retaguarda = Caixa.Retaguarda.Onde();
   // A till with no back office has no tables to print.
   if (!retaguarda) return;
   LeCozinha(*retaguarda, true);
@@ -244,14 +243,14 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
           });
         }
         for (const int codigo : marcar) FCozinha.AMarcar.erase(codigo);
-        sMesa_Consumir = linha.Mesa;
+        FMesaConsumir = linha.Mesa;
         try {
           menu_mesaClick();
         } catch (...) {
-          sMesa_Consumir.clear();
+          FMesaConsumir.clear();
           throw;
         }
-        sMesa_Consumir.clear();
+        FMesaConsumir.clear();
       }
     }
   } catch (const std::exception& e) {
@@ -259,7 +258,7 @@ void TfrmVenda::ImprimeCozinha(const std::vector<TConsumoCozinha>& linhas) {
   }
   // The tickets printed are marked at once, not at the next read.
   if (!FCozinha.AMarcar.empty() && !FCozinha.RetaguardaFora)
-    if (const std::optional<TConnectionParams> retaguarda = frmmodulo->ParametrosRetaguarda())
+    if (const std::optional<TConnectionParams> retaguarda = Caixa.Retaguarda.Onde())
       LeCozinha(*retaguarda, false);
   tmr_consumo_mesa->start();
 }

@@ -12,7 +12,6 @@
 
 #include "app/ArquivoLog.h"
 #include "app/Estado.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/base/VexoValidador.h"
 #include "platform/db/Database.h"
@@ -83,7 +82,6 @@ private:
       if (const std::string erro = ValidarCNPJouCPF(P.Documento); !erro.empty())
         throw Exception(Format("CPF/CNPJ do consumidor inválido : '%s'", P.Documento));
     }
-    iPesquisa_produto = 0;  // a name of several products never opens the search
     for (const TItemPedidoModulo& item : P.Itens) {
       Localiza(item.Codigo, "Produto não encontrado : '%s'");
       for (const std::string& extra : item.ExtrasVendidos) Localiza(extra, "EXTRA não encontrado : '%s'");
@@ -99,7 +97,8 @@ private:
     return *cliente;
   }
 
-  // The product of the code in the item buffer, as the code field finds it.
+  // The product of the code in the item buffer, as the code field finds it;
+  // a name of several products never opens the search.
   void Localiza(const std::string& codigo, const char* erro) {
     V.ed_barra->setText(QString::fromStdString(codigo));
     if (V.Localizar_Produto(codigo)) return;
@@ -110,7 +109,7 @@ private:
 
   void Abre() {
     if (!V.AbreVendaBloqueada()) {
-      bLanca_Mesa = bLanca_Abastecimento = false;
+      V.LancaMesa = V.LancaAbastecimento = false;
       throw Exception(Format("Não foi possível abrir venda : '%s'", Mensagem()));
     }
   }

@@ -16,7 +16,6 @@
 #include "app/Ganchos.h"
 #include "app/Posto.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/GradeVenda.h"
@@ -119,7 +118,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   if (Caixa.Ajustes().Parametros.IMPRESSORA_TIPO == Fiscal && !verifica_ecf()) return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
   if (a->Unitario <= 0 || a->Total <= 0) return recusa("ABASTECIMENTO SEM VALOR OU SEM PREÇO POR LITRO!");
   const std::optional<TItemAbastecimento> item =
-      ItemDoAbastecimento(frmmodulo->Conexao_pdv, a->Registro, a->Combustivel, a->Total, a->Unitario);
+      ItemDoAbastecimento(Caixa.Banco(), a->Registro, a->Combustivel, a->Total, a->Unitario);
   if (!item) return recusa("COMBUSTÍVEL SEM PRODUTO NO ESTOQUE: " + a->Combustivel + "!");
   // One step on the fuel database from its check to its claim (the sale's
   // opening between them waits on no server).
@@ -136,7 +135,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
     return recusa("A BASE DO POSTO NÃO RESPONDEU! TENTE OUTRA VEZ.");
   }
   if (!AbreVendaImportada({})) return;
-  ilinha_abastecimento = linha;
+  LinhaAbastecimento = linha;
   if (RegistraAbastecimento(*item) != arRegistrado) {
     // A claim whose answer was lost stays noted: the sale waits for the
     // fuel database with it, the cashier already told; or, settled, gave
@@ -147,7 +146,7 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
     PN_POSTO->Vendido(a->Registro);
     return;
   }
-  iCodigo_abastecimento = static_cast<int>(a->Registro);
+  CodigoAbastecimento = static_cast<int>(a->Registro);
   // A fuel database that gives no pump numbers leaves the nozzle's channel in its place.
   Venda.RodapePosto = RodapePosto(a->Bomba.empty() ? a->Canal : a->Bomba, a->Bico, a->EI, a->EF);
   FecharCupom1Click();
@@ -157,7 +156,7 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
   // The fuel database first: nothing is recorded here for a dispensing
   // another till has charged. The recovery row notes the dispensing being
   // taken until its item is in the sale.
-  TConnection& pdv = frmmodulo->Conexao_pdv;
+  TConnection& pdv = Caixa.Banco();
   Venda.Origem = TOrigemVenda{toAbastecimento, IntToStr(item.Registro)};
   const TPassoDaVenda passo(*this, TBaseRemota::Posto);
   try {
@@ -218,7 +217,7 @@ TfrmVenda::TAbastecimentoRegistrado TfrmVenda::RegistraAbastecimento(const TItem
 }
 
 void TfrmVenda::abastClick() {
-  bLanca_Abastecimento = false;
+  LancaAbastecimento = false;
   if (Venda.Aberta) {
     Imprime_display("DOCUMENTO SENDO EMITIDO! FINALIZE A VENDA ANTES.", clYellow);
     Pausa(1500);
@@ -228,24 +227,35 @@ void TfrmVenda::abastClick() {
     LogGancho("Tfrm_abastecimento");
     return;
   }
-  const std::optional<std::vector<TItemAbastecimento>> itens =
-      Ganchos.Abastecimentos([this] { return AbreVendaBloqueada(); });
+  // The sale the list opens is a dispensing's while it opens: no consumer
+  // is asked for.
+  const std::optional<std::vector<TItemAbastecimento>> itens = Ganchos.Abastecimentos([this] {
+    LancaAbastecimento = true;
+    try {
+      const bool aberta = AbreVendaBloqueada();
+      LancaAbastecimento = false;
+      return aberta;
+    } catch (...) {
+      LancaAbastecimento = false;
+      throw;
+    }
+  });
   if (!itens) return;
   // The sale's items show where the panel was.
   PN_POSTO->hide();
-  bLanca_Abastecimento = true;
+  LancaAbastecimento = true;
   // A fuel database that does not answer is not asked again for the rest.
   for (const TItemAbastecimento& item : *itens)
     if (RegistraAbastecimento(item) == arPostoSemResposta) break;
-  bLanca_Abastecimento = false;
+  LancaAbastecimento = false;
 }
 
 bool TfrmVenda::AbastecimentoVendido() {
-  if (iCodigo_abastecimento > 0) {
+  if (CodigoAbastecimento > 0) {
     PN_POSTO->timer_abastecimento->stop();
-    PN_POSTO->Vendido(iCodigo_abastecimento);
-    iCodigo_abastecimento = 0;
-    ilinha_abastecimento = 0;
+    PN_POSTO->Vendido(CodigoAbastecimento);
+    CodigoAbastecimento = 0;
+    LinhaAbastecimento = 0;
     if (PN_POSTO->Modelo.bPosto_ok) PN_POSTO->timer_abastecimento->start();
   }
   if (!PN_POSTO->Modelo.bPosto_ok) return false;
@@ -258,7 +268,7 @@ bool TfrmVenda::AbastecimentoVendido() {
 void TfrmVenda::AbastecimentoCancelado(int64_t registro) {
   if (registro <= 0) return;
   Devolve(*this, registro);
-  if (iCodigo_abastecimento != registro) return;
-  iCodigo_abastecimento = ilinha_abastecimento = 0;
+  if (CodigoAbastecimento != registro) return;
+  CodigoAbastecimento = LinhaAbastecimento = 0;
   Venda.RodapePosto.clear();
 }

@@ -21,7 +21,6 @@
 #include "app/Ganchos.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
-#include "app/modulo.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"
 #include "report/RelDados.h"
@@ -51,8 +50,8 @@ std::string DescreveVoucher(const TVoucherTroca& voucher) {
 
 // ============================================================ the exchange form
 
-Tfrmvenda_troca::Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent)
-    : QDialog(parent), scod_cupom(venda.Numero), FVenda(venda) {
+Tfrmvenda_troca::Tfrmvenda_troca(const TCaixaDaVenda& caixa, const TVendaTroca& venda, QWidget* parent)
+    : QDialog(parent), scod_cupom(venda.Numero), FCaixa(caixa), FBanco(caixa.Banco()), FVenda(venda) {
   setObjectName("frmvenda_troca");
   setWindowTitle("Troca de Mercadoria");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -154,7 +153,7 @@ void Tfrmvenda_troca::Finalizar1Click() {
   const std::optional<int> supervisor = TfrmSenha_Supervisor::Autoriza(this);
   if (!supervisor) return;
   try {
-    FVoucher = EmiteVoucherTroca(frmmodulo->Conexao_pdv, FVenda, linhas);
+    FVoucher = EmiteVoucherTroca(FBanco, FVenda, linhas);
   } catch (const Exception& e) {
     LogPDV("Troca da venda " + scod_cupom + ": " + e.what());
     Recusa(e.what());
@@ -168,7 +167,7 @@ void Tfrmvenda_troca::Finalizar1Click() {
 
 // An exchange already written (its printout lost) is printed from here.
 void Tfrmvenda_troca::Recusa(const std::string& motivo) {
-  const bool aberto = !VouchersAbertosDaVenda(frmmodulo->Conexao_pdv, scod_cupom).empty();
+  const bool aberto = !VouchersAbertosDaVenda(FBanco, scod_cupom).empty();
   KDialog(motivo + (aberto ? "\rO voucher em aberto desta venda é impresso outra vez com F3." : ""),
           "Troca de Mercadoria", tdtErro, false, 0);
 }
@@ -180,7 +179,7 @@ void Tfrmvenda_troca::Imprime(const TVoucherTroca& voucher, const std::string& a
   try {
     const std::string pdf = ImprimeVoucherTroca(voucher);
     KDialog(aviso + "\r" +
-                (pdf.empty() ? "Impresso na impressora " + TRelDocumento::FilaDaPorta(frmmodulo->Ajustes.Impressora.Porta) + "."
+                (pdf.empty() ? "Impresso na impressora " + TRelDocumento::FilaDaPorta(FCaixa.Ajustes().Impressora.Porta) + "."
                              : "Gravado em PDF:\r" + pdf),
             "Troca de Mercadoria", tdtInfo, false, 0);
   } catch (const std::exception& e) {
@@ -191,7 +190,7 @@ void Tfrmvenda_troca::Imprime(const TVoucherTroca& voucher, const std::string& a
 }
 
 void Tfrmvenda_troca::ReimprimeVoucherClick() {
-  const std::vector<TVoucherTroca> abertos = VouchersAbertosDaVenda(frmmodulo->Conexao_pdv, scod_cupom);
+  const std::vector<TVoucherTroca> abertos = VouchersAbertosDaVenda(FBanco, scod_cupom);
   if (abertos.empty()) {
     KDialog("A venda " + scod_cupom + " não tem voucher de troca em aberto.", "Troca de Mercadoria", tdtInfo, false,
             0);
@@ -253,7 +252,7 @@ void TfrmVenda::troca_produtoClick() {
 
 void TfrmVenda::TrocaDaVenda(const std::string& numero) {
   const bool porNFCe = Caixa.Ajustes().Parametros.ATIVA_N_FISCAL == Caixa.Ajustes().Fiscal;
-  const std::optional<TVendaTroca> venda = VendaParaTroca(frmmodulo->Conexao_pdv, numero, porNFCe);
+  const std::optional<TVendaTroca> venda = VendaParaTroca(Caixa.Banco(), numero, porNFCe);
   if (!venda) {
     MostraRecusa("CUPOM NÃO ENCONTRADO!");
   } else if (venda->Cancelada) {
@@ -263,7 +262,7 @@ void TfrmVenda::TrocaDaVenda(const std::string& numero) {
     BlockInput(false);
     // The sale screen's keys (F2 among them) wait for the form.
     SetMenuAtivo(nullptr);
-    Tfrmvenda_troca troca(*venda, this);
+    Tfrmvenda_troca troca(Caixa, *venda, this);
     ShowModal(troca);
   }
   Imprime_display("NUMERO DO CUPOM: " + Venda.Numero, clWhite);
@@ -314,7 +313,7 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
     FecharCupom1Click();
     return;
   }
-  const std::optional<TVoucherTroca> voucher = VoucherAberto(frmmodulo->Conexao_pdv, digitado);
+  const std::optional<TVoucherTroca> voucher = VoucherAberto(Caixa.Banco(), digitado);
   if (!voucher) {
     MostraRecusa("Voucher não encontrado ou já resgatado.");
     FocoCodigo();
@@ -332,7 +331,7 @@ void TfrmVenda::rz_voucher_trocaKeyPress(int key) {
   // The voucher pays the sale as form 1, taken for this sale from now on
   // (one taken before by it is open again): redeemed with the sale's
   // records, open again when the sale does not happen.
-  TConnection& c = frmmodulo->Conexao_pdv;
+  TConnection& c = Caixa.Banco();
   bool tomado = false;
   c.StartTransaction();
   try {

@@ -21,10 +21,13 @@ class QLabel;
 class QMenu;
 class QTableWidget;
 class QWidget;
+class TCaixaDaVenda;
 
 class Tfrmvenda_troca : public QDialog {
 public:
-  explicit Tfrmvenda_troca(const TVendaTroca& venda, QWidget* parent = nullptr);
+  // The exchange of `venda`, its vouchers on the till's database, printed
+  // where the till prints.
+  Tfrmvenda_troca(const TCaixaDaVenda& caixa, const TVendaTroca& venda, QWidget* parent = nullptr);
 
   // F2: the voucher of the ticked lines issued and printed, then the form
   // closes; a refusal is told and the form stays.
@@ -57,6 +60,8 @@ private:
   // The exchange refused for `motivo`, with a word on F3 when the sale has
   // a voucher still open.
   void Recusa(const std::string& motivo);
+  const TCaixaDaVenda& FCaixa;
+  TConnection& FBanco;
   TVendaTroca FVenda;
   std::optional<TVoucherTroca> FVoucher;
   QPixmap FFundo;

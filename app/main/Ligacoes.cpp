@@ -35,6 +35,7 @@
 #include "devices/unECF.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/CodePages.h"
+#include "report/RelDocumento.h"
 #include "sale/Balanca.h"
 #include "sale/BloqueioEntrada.h"
 #include "sale/UFuncoes.h"
@@ -57,7 +58,7 @@ void LigaVenda() {
     RegistraVendaTEF();
   };
   Ganchos.StatusVendaLivre = [] { SetStatusVenda(stsLivre); };
-  Ganchos.MostrarVenda = [] { MostraTelaVenda(frmPrincipal); };
+  Ganchos.MostrarVenda = [] { MostraTelaVenda(frmPrincipal, frmmodulo->CaixaDaVenda()); };
   Ganchos.VendaVisivel = [] { return frmVenda != nullptr && frmVenda->isVisible(); };
   Ganchos.ConfigurarBalanca = ConfigurarBalanca;
   Ganchos.AlertaContingencia = [](const std::string& texto) {
@@ -167,6 +168,14 @@ void LigaVendaECaixa() {
   GanchosCaixa.EmailConfigurado = [] { return Tfrmmodulo::EmailConfigurado(); };
 }
 
+// The printouts' preview tells its own failures in the program's message
+// boxes.
+void LigaRelatorios() {
+  ErroNaVisualizacao = [](const std::string& titulo, const std::string& texto) {
+    MessageBox(texto, titulo, TBotoesMensagem::bmOk, TIconeMensagem::imErro);
+  };
+}
+
 }  // namespace
 
 void LigaGerencialAoCaixa() {
@@ -190,4 +199,5 @@ void LigaGanchos() {
   LigaVenda();
   LigaCaixa();
   LigaVendaECaixa();
+  LigaRelatorios();
 }

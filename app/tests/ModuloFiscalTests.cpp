@@ -24,7 +24,6 @@ protected:
 };
 
 TEST_F(Email, SemDestinatarioVaiParaOEnderecoDoCaixaESemAnexoSoOTexto) {
-  scliemail = "cliente@exemplo.com.br";
   frmmodulo->EnviarFEmail("Fechamento", "Segue o fechamento", ambiente.Pasta + "nao-existe.pdf", "");
   const auto mensagens = smtp.Messages();
   ASSERT_EQ(mensagens.size(), 1u);
@@ -34,7 +33,6 @@ TEST_F(Email, SemDestinatarioVaiParaOEnderecoDoCaixaESemAnexoSoOTexto) {
   EXPECT_NE(mensagens[0].Data.find("Subject: Fechamento"), std::string::npos);
   EXPECT_NE(mensagens[0].Data.find("U2VndWUgbyBmZWNoYW1lbnRv"), std::string::npos) << mensagens[0].Data;  // the text, Base64
   EXPECT_EQ(mensagens[0].Data.find("nao-existe.pdf"), std::string::npos);
-  EXPECT_TRUE(scliemail.empty());
   EXPECT_NE(LeArquivoTexto(ambiente.Pasta + "logPDV.txt").find("FEMAIL - Mensagem enviada com sucesso!"),
             std::string::npos);
 }

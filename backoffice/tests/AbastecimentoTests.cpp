@@ -252,7 +252,6 @@ TEST_F(Abastecimentos, ChargingTheDispensings) {
     EXPECT_EQ(Perguntas(), mensagens);
     const bool vendeu = perguntou && caso.confirma && caso.mensagens.empty();
     EXPECT_EQ(Aberturas, vendeu ? 1 : 0);
-    EXPECT_FALSE(bLanca_Abastecimento);
     if (itens) {
       EXPECT_FALSE(visivel);
       ASSERT_EQ(itens->size(), caso.itens->size());
@@ -582,7 +581,6 @@ TEST_F(Abastecimentos, AFuelDatabaseLostBeforeTheChargeChargesNothing) {
   });
   EXPECT_FALSE(itens.has_value());
   EXPECT_EQ(Aberturas, 0);
-  EXPECT_FALSE(bLanca_Abastecimento);
   EXPECT_TRUE(caixa->Ambiente.Mostrou(
       "A base de abastecimentos do posto não respondeu.\rVerifique a conexão com a automação das bombas e tente "
       "outra vez."))

@@ -104,7 +104,6 @@ TEST_F(Consultas, TheProductSearchFindsByCodeBarcodeReferenceAndName) {
     EXPECT_EQ(f.Codigo(), 123);
   };
   EXPECT_EQ(TfrmProduto_consulta::Executar(), 123);
-  EXPECT_EQ(iPesquisa_produto, 0);
 }
 
 TEST_F(Consultas, NothingFoundIsShownForAMoment) {
@@ -300,7 +299,7 @@ TEST_F(Consultas, TheLocatorHandsTheCustomerBack) {
   EXPECT_EQ(escolhido->Nome, "12 IRMÃOS LTDA");
   EXPECT_EQ(escolhido->CPF, "11.222.333/0001-81");
   EXPECT_EQ(escolhido->CodigoMunicipio, "");
-  EXPECT_EQ(scliemail, "CLI@EX.COM");
+  EXPECT_EQ(escolhido->Email, "CLI@EX.COM");
   EXPECT_TRUE(parametro_pesquisa.empty());
 
   // By name, accents aside, with the city's code.
@@ -503,8 +502,7 @@ TEST_F(Consultas, PlateAndEmailDialogs) {
     QTest::keyClicks(f.ed_email, "cliente@loja.com.br");
     f.bt_enviar->click();
   };
-  EXPECT_TRUE(Tfrm_email::Executar());
-  EXPECT_EQ(scliemail, "CLIENTE@LOJA.COM.BR");
+  EXPECT_EQ(Tfrm_email::Executar(), std::optional<std::string>("CLIENTE@LOJA.COM.BR"));
 }
 
 TEST_F(Consultas, StockWriteOffOneUnitPerRead) {

@@ -79,6 +79,13 @@ TEST(PrimeiroDia, WithAFilePortEveryPrintoutIsAPDFInTheTillFolder) {
   EXPECT_NE(textoSuprimento.find("SUPRIMENTO"), std::string::npos) << textoSuprimento;
   EXPECT_NE(textoSuprimento.find("100,00"), std::string::npos) << textoSuprimento;
   EXPECT_NE(textoSuprimento.find("Fundo de Caixa"), std::string::npos) << textoSuprimento;
+  // One box ends the supply, where its receipt went with it: a second one
+  // would take what the operator types after answering the first.
+  EXPECT_EQ(caixa.KDialogs.back(), "Procedimento concluído com sucesso!\nDocumento \"Suprimento\" gravado em PDF:\n" +
+                                       suprimento[0]);
+  EXPECT_EQ(std::count_if(caixa.KDialogs.begin(), caixa.KDialogs.end(),
+                          [](const std::string& t) { return t.find("sucesso") != std::string::npos; }),
+            1);
 
   // A withdrawal of 30,00: two copies asked, one file.
   caixa.Formularios["frmSangria"] = Digita("30", "TROCO");
@@ -88,6 +95,8 @@ TEST(PrimeiroDia, WithAFilePortEveryPrintoutIsAPDFInTheTillFolder) {
   EXPECT_NE(textoSangria.find("SANGRIA"), std::string::npos) << textoSangria;
   EXPECT_NE(textoSangria.find("30,00"), std::string::npos) << textoSangria;
   EXPECT_NE(textoSangria.find("TROCO"), std::string::npos) << textoSangria;
+  EXPECT_EQ(caixa.KDialogs.back(), "Procedimento concluído com sucesso!\nDocumento \"Sangria\" gravado em PDF:\n" + pasta +
+                                       "PDF/Sangria-CX001SAN0.pdf");
 
   GravaVenda(caixa.Banco(), {"V1", Date(), Time(), 1, 1, 0, 0, 80, 0, 0, {{"DINHEIRO", 0, 80}}, {}});
 

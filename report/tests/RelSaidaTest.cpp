@@ -2,7 +2,9 @@
 // PDF files back, zbarimg scans the codes off the PNG pictures.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
 #include <QThread>
 
 #include "report/Relatorio.h"
@@ -207,6 +209,39 @@ TEST_F(Saidas, PreviewPrintsThroughTheProgramWhenItAsks) {
   rel.Documento().Visualizar({});
   EXPECT_FALSE(propria->Imprimiu);
   EXPECT_EQ(propria->BotoesImprimir, 1);
+}
+
+// A PDF the preview's export cannot write is told through the program's
+// hook (its message boxes), naming the file; the preview stays.
+TEST_F(Saidas, PreviewTellsAFailedExportThroughTheProgram) {
+  ASSERT_TRUE(rel.Preparar(false));
+  std::vector<std::pair<std::string, std::string>> erros;
+  ErroNaVisualizacao = [&](const std::string& titulo, const std::string& texto) { erros.emplace_back(titulo, texto); };
+  const QString arquivo = QString::fromStdString(pasta.File("sem-pasta/vendas.pdf"));
+  bool escolheu = false;
+  QTimer::singleShot(0, [&] {
+    auto* previa = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (!previa) return;
+    // The file is chosen in the save dialog the export opens.
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* salvar = qobject_cast<QFileDialog*>(modal)) {
+        salvar->selectFile(arquivo);
+        static_cast<QDialog*>(salvar)->accept();  // the dialog's own, as its Save button
+        escolheu = true;
+      } else if (modal) {
+        modal->close();
+      }
+    });
+    previa->findChild<QAction*>("ExportarPDF")->trigger();
+    previa->reject();
+  });
+  rel.Documento().Visualizar({});
+  ErroNaVisualizacao = nullptr;
+  ASSERT_TRUE(escolheu);
+  ASSERT_EQ(erros.size(), 1u);
+  EXPECT_EQ(erros[0].first, "Exportar PDF");
+  EXPECT_NE(erros[0].second.find(arquivo.toStdString()), std::string::npos) << erros[0].second;
 }
 
 // Shown over the window that asked for it, kept above the others as that

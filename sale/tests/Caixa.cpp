@@ -185,7 +185,7 @@ void TCaixa::Inicia() {
 
 TfrmVenda& TCaixa::Venda() {
   if (!FVenda) {
-    FVenda = std::make_unique<TfrmVenda>();
+    FVenda = std::make_unique<TfrmVenda>(nullptr, frmmodulo->CaixaDaVenda());
     FVenda->show();
     // In front with the keyboard, unless its start closed it (a question
     // answered no). Shared with the benchmarks, which have no test to

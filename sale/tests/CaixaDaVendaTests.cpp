@@ -182,3 +182,35 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
   caixa.Parametro("NFCE_NUMERO", 88);
   EXPECT_EQ(till.NumeroNFCe(), 88);
 }
+
+// What the sale screen asks of its till: read on the till's database, the
+// SAT's receipt among its components, and the data module's routines that
+// move the program's state wired to the data module.
+TEST(CaixaDaVenda, TheScreensQuestionsGoThroughTheTill) {
+  TCaixa caixa;
+  caixa.Inicia();
+  const TCaixaDaVenda till = frmmodulo->CaixaDaVenda();
+  caixa.Parametro("PDV_ABERTO", "SIM");
+  caixa.Parametro("HABILITA_MESA", 1);
+  EXPECT_EQ(till.SituacaoPDV(), "SIM");
+  EXPECT_TRUE(till.MesasHabilitadas());
+  caixa.Parametro("PDV_ABERTO", "NAO");
+  caixa.Parametro("HABILITA_MESA", 0);
+  EXPECT_EQ(till.SituacaoPDV(), "NAO");
+  EXPECT_FALSE(till.MesasHabilitadas());
+  EXPECT_EQ(&till.Extrato(), frmmodulo->VexoSATExtratoFortes);
+
+  frmmodulo->Ajustes.Supervisor = 0;
+  EXPECT_FALSE(till.GerenteLiberou("1111", "4"));
+  EXPECT_TRUE(till.GerenteLiberou("4321", "4"));
+  EXPECT_EQ(frmmodulo->Ajustes.Supervisor, 1);
+  frmmodulo->Ajustes.Emitente.CNPJ.clear();
+  EXPECT_TRUE(till.CarregaEmitente());
+  EXPECT_EQ(frmmodulo->Ajustes.Emitente.CNPJ, "11222333000181");
+  caixa.Parametro("TEXTO_RODAPE", "NOVO RODAPE");
+  till.RelerParametros();
+  EXPECT_EQ(frmmodulo->Ajustes.Parametros.TEXTO_RODAPE, "NOVO RODAPE");
+  // No e-mail server set: the data module's failure comes back.
+  EXPECT_NE(till.EnviarEmail("Assunto", "Texto", "", "cliente@exemplo.com.br").find("servidor de e-mail"),
+            std::string::npos);
+}

@@ -116,9 +116,9 @@ TEST_F(Cancelamento, VendaAbertaGravaOCabecalhoSemConsumidorNemDocumento) {
 TEST_F(Cancelamento, AbastecimentoImportadoCanceladoAbertoFicaCancelado) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
-  bLanca_Abastecimento = true;
+  v.LancaAbastecimento = true;
   v.Cancela_cupom_aberto();
-  EXPECT_FALSE(bLanca_Abastecimento);
+  EXPECT_FALSE(v.LancaAbastecimento);
   ASSERT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_EQ(Conta("select cancelado from cupom"), 1);
   EXPECT_EQ(Conta("select count(*) from cupom_temp"), 0);

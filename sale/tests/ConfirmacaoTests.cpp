@@ -781,7 +781,7 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   caixa.Parametro("PERGUNTA_EMAIL", 0);
   caixa.RespostasDialogo = {true};
   TfrmVenda& v = Inicia();
-  scliemail = "cliente@exemplo.com.br";
+  v.EmailDoCliente = "cliente@exemplo.com.br";
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_FALSE(v.Venda.Aberta);
@@ -790,6 +790,7 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   ASSERT_EQ(mensagens.size(), 1u);
   EXPECT_NE(mensagens[0].Data.find(chave + "-nfe.xml"), std::string::npos) << mensagens[0].Data;
   EXPECT_NE(mensagens[0].Data.find("NFCE: 000123"), std::string::npos);
+  EXPECT_TRUE(v.EmailDoCliente.empty());  // sent: the next sale asks again
 }
 
 // A CONFIRMAR refused, its cause on the message line.
@@ -909,12 +910,12 @@ TEST_F(Confirmacao, NotaDeEntregaQuandoEDelivery) {
 TEST_F(Confirmacao, EmailRecusadoEsqueceOEnderecoDoCliente) {
   caixa.Parametro("PERGUNTA_EMAIL", 0);
   TfrmVenda& v = Inicia();
-  scliemail = "cliente@exemplo.com.br";
+  v.EmailDoCliente = "cliente@exemplo.com.br";
   Registra(v, {"6"});
   Paga(v, 0, 15);
   EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(caixa.Mostrou("Deseja Enviar por E-Mail?"));
-  EXPECT_TRUE(scliemail.empty());
+  EXPECT_TRUE(v.EmailDoCliente.empty());
 }
 
 TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDeNovo) {

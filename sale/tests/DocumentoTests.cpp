@@ -253,7 +253,7 @@ TEST_F(Documento, CFeComImpostoAproximadoFixoECSOSN) {
   PreparaSAT(caixa);
   TfrmVenda& v = Inicia();
   Registra(v, {"11", "12", "15"});
-  frmmodulo->ConfigurarSat();
+  v.Caixa.ConfigurarSat();
   frmmodulo->VexoSAT->SetInicializado(true);
   caixa.Executa("insert into cupom_forma (codigo, cod_cupom, forma, valor, prestacao, tipo, forma_tipo) values "
                 "('1x', 'temp', 'DINHEIRO', 30, 1, 'CUPOM NAO FISCAL', 0)");

@@ -247,7 +247,7 @@ TEST_F(Menu, PesquisaDeProdutosVoltaNoCaixaTouch) {
   Processa();
   EXPECT_EQ(telas, 3);
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
-  EXPECT_FALSE(ManterTelaProd);
+  EXPECT_FALSE(v.ManterTelaProd);
 }
 
 // With SOLICITA_ID_CUPOM 0 the number of the paper document is asked when

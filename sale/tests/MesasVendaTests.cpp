@@ -77,9 +77,6 @@ protected:
 
   void TearDown() override {
     EsperaRetaguardaCozinha = std::chrono::milliseconds(30000);
-    sMesa_Consumir.clear();
-    bLanca_Mesa = bLanca_Comanda = false;
-    iMesa_codigo = 0;
     frmmodulo->Ajustes.PortaCozinha.clear();
     GanchosCaixa = {};
   }
@@ -199,8 +196,8 @@ TEST_F(MesasVenda, ATableClosedByTheCashier) {
   EXPECT_EQ(v.Venda.rTotal_Venda, Currency(51.48));
   EXPECT_EQ(v.Venda.iTotal_Itens, 2);
   EXPECT_EQ(v.ed_total_pagar->Value(), 51.48);
-  EXPECT_TRUE(bLanca_Mesa);
-  EXPECT_EQ(iMesa_codigo, 5);
+  EXPECT_TRUE(v.LancaMesa);
+  EXPECT_EQ(v.MesaCodigo, 5);
   // Shown in the sale as registered, then cancelled.
   bool cancelado = false;
   for (int i = 0; i < v.Venda.Itens.Tamanho(); ++i)
@@ -215,7 +212,7 @@ TEST_F(MesasVenda, ATableClosedByTheCashier) {
   v.bt_confirmar_fechamento->click();
   Processa();
   EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
-  EXPECT_FALSE(bLanca_Mesa);
+  EXPECT_FALSE(v.LancaMesa);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 1);
   EXPECT_DOUBLE_EQ(caixa.Valor("select valor_total from cupom").AsFloat(), 51.48);
   EXPECT_EQ(Conta("select count(*) from cupom_item where cancelado = 1"), 1);
@@ -248,7 +245,7 @@ TEST_F(MesasVenda, ATableWithALineTheSaleRefusesIsNotCharged) {
   Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
   EXPECT_FALSE(v.Venda.Aberta) << Mensagem(v);
   EXPECT_FALSE(v.pn_fechamento->isVisible());
-  EXPECT_FALSE(bLanca_Mesa);
+  EXPECT_FALSE(v.LancaMesa);
   EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), 0);
   EXPECT_TRUE(caixa.Mostrou("Itens recusados pela venda (mesa 5, 1 de 2):\rÁGUA MINERAL 500ML: TOTAL NÃO PODE SER "
                             "ZERADO OU NEGATIVO!\rA venda foi cancelada e o documento continua em aberto na retaguarda."))
@@ -269,7 +266,7 @@ TEST_F(MesasVenda, ATableWhoseSaleDoesNotOpenLeavesNothingToTheNextSale) {
   Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
   EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Mensagem(v), "NÃO FOI POSSÍVEL LER O NÚMERO DO CUPOM!");
-  EXPECT_FALSE(bLanca_Mesa);
+  EXPECT_FALSE(v.LancaMesa);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 5"), 1);
 
   caixa.Executa("insert into sequencia (numero) values ('122')");
@@ -338,7 +335,7 @@ TEST_F(MesasVenda, ATableWithEveryLineCancelledEndsAsACancelledSale) {
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 7"), 0);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000001 where codigo = 7"), 0);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000003 where mesa = 7"), 1);
-  EXPECT_FALSE(bLanca_Mesa);
+  EXPECT_FALSE(v.LancaMesa);
   // The next sale is the counter's: its receipt names no table.
   const size_t antes = LeArquivoImpressora(caixa.PortaImpressora()).size();
   Registra(v, {"2"});
@@ -360,7 +357,7 @@ TEST_F(MesasVenda, ATabIsRungUpAndWaitsForTheCashier) {
   caixa.Respostas = {R::rmSim};
   Tecla(v.ed_barra, Qt::Key_C, Qt::ControlModifier);
   ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
-  EXPECT_TRUE(bLanca_Comanda);
+  EXPECT_TRUE(v.LancaComanda);
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_EQ(v.Venda.rTotal_Venda, Currency(5));
   EXPECT_EQ(Conta("select count(*) from cupom"), 0);
@@ -372,7 +369,7 @@ TEST_F(MesasVenda, ATabIsRungUpAndWaitsForTheCashier) {
   Processa();
   v.Cancela_cupom_aberto();
   EXPECT_FALSE(v.Venda.Aberta);
-  EXPECT_FALSE(bLanca_Comanda);
+  EXPECT_FALSE(v.LancaComanda);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000002 where cod_mesa = 1234"), 1);
   EXPECT_EQ(ContaRetaguarda("select count(*) from r000001 where codigo = 1234"), 1);
 }
@@ -388,7 +385,7 @@ TEST_F(MesasVenda, TheListIsNotOpenedOverAnOpenSale) {
   Tecla(v.ed_barra, Qt::Key_E, Qt::ControlModifier);
   EXPECT_FALSE(mostrou);
   EXPECT_EQ(v.Venda.iTotal_Itens, 1);
-  EXPECT_FALSE(bLanca_Mesa);
+  EXPECT_FALSE(v.LancaMesa);
   Tecla(v.ed_barra, Qt::Key_C, Qt::ControlModifier);
   EXPECT_FALSE(mostrou);
   EXPECT_EQ(v.Comando("Comandas")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -427,7 +424,7 @@ TEST_F(MesasVenda, ATableSoldOrChangedElsewhereIsNotChargedAgain) {
     v.bt_confirmar_fechamento->click();
     Processa();
     EXPECT_FALSE(v.Venda.Aberta) << c.Nome;
-    EXPECT_FALSE(bLanca_Mesa) << c.Nome;
+    EXPECT_FALSE(v.LancaMesa) << c.Nome;
     ASSERT_EQ(caixa.Mensagens.size(), 1u) << c.Nome;
     EXPECT_EQ(caixa.Mensagens[0].Texto, std::string(c.Aviso) + "\rA venda foi cancelada.") << c.Nome;
     EXPECT_EQ(Conta("select count(*) from cupom where cancelado = 0"), vendas) << c.Nome;

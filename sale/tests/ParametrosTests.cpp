@@ -56,7 +56,7 @@ TEST_F(Parametros, ThePrinterKindSwitchedIsTheKindOfTheNextSaleScreen) {
   TfrmVenda& v = Inicia();
   EXPECT_EQ(v.iImpressora, 0);
   Tecla(v.ed_barra, Qt::Key_F8, Qt::ControlModifier);
-  TfrmVenda proxima;
+  TfrmVenda proxima(nullptr, frmmodulo->CaixaDaVenda());
   EXPECT_EQ(proxima.iImpressora, 1);
   EXPECT_EQ(proxima.imgImpressora->toolTip().toStdString(), "Impressora não fiscal");
 }

@@ -107,7 +107,6 @@ protected:
   void TearDown() override {
     ObservadorPassos = nullptr;
     Ganchos.ECF_Numero_Serie = nullptr;
-    iCodigo_abastecimento = ilinha_abastecimento = 0;
   }
 
   TConnectionParams Parametros() const {
@@ -341,8 +340,8 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   EXPECT_EQ(v.Venda.rTotal_Venda, Currency(30.45));
   EXPECT_TRUE(v.pn_fechamento->isVisible());
   EXPECT_FALSE(v.PN_POSTO->isVisible());
-  EXPECT_EQ(iCodigo_abastecimento, 103);
-  EXPECT_EQ(ilinha_abastecimento, 2);
+  EXPECT_EQ(v.CodigoAbastecimento, 103);
+  EXPECT_EQ(v.LinhaAbastecimento, 2);
   // The nozzle's pump; a short meter is padded to six digits.
   EXPECT_EQ(v.Venda.RodapePosto, "Bomba1Bico1EI000980EF000985");
 
@@ -351,7 +350,7 @@ TEST_F(Posto, EnterSellsTheDispensingClaimedFirstWithItsMeterLine) {
   EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_EQ(Conta("select NUMABAST from cupom_item"), 103);
   EXPECT_EQ(Ex(103), 1);
-  EXPECT_EQ(iCodigo_abastecimento, 0);
+  EXPECT_EQ(v.CodigoAbastecimento, 0);
   EXPECT_TRUE(v.PN_POSTO->isVisible());
   EXPECT_TRUE(v.PN_POSTO->grid_abastecimento->hasFocus());
   EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "102"}));
@@ -492,7 +491,7 @@ TEST_F(Posto, AnOpenSaleCancelledGivesItsDispensingBackAfterItIsStored) {
   EXPECT_EQ(Conta("select cancelado from cupom"), 1);
   EXPECT_EQ(Conta("select NUMABAST from cupom_item"), 102);
   EXPECT_EQ(Ex(102), 0);
-  EXPECT_EQ(iCodigo_abastecimento, 0);
+  EXPECT_EQ(v.CodigoAbastecimento, 0);
 }
 
 TEST_F(Posto, AnItemCancelledGivesItsDispensingBack) {
@@ -508,7 +507,7 @@ TEST_F(Posto, AnItemCancelledGivesItsDispensingBack) {
   Processa();
   EXPECT_EQ(v.Venda.iTotal_Itens, 0);
   EXPECT_EQ(Ex(103), 0);
-  EXPECT_EQ(iCodigo_abastecimento, 0);
+  EXPECT_EQ(v.CodigoAbastecimento, 0);
   EXPECT_EQ(v.Venda.RodapePosto, "");
   // The sale given up afterwards gives nothing back a second time.
   OutroCaixaCobra(103);
@@ -542,7 +541,7 @@ TEST_F(Posto, TheListsDispensingsJoinTheSaleOnlyWhenClaimed) {
   EXPECT_EQ(v.Venda.Itens.Linhas()[0].Abastecimento, "101");
   EXPECT_EQ(Mensagem(v), "O ABASTECIMENTO 102 JÁ FOI COBRADO EM OUTRO CAIXA!");
   EXPECT_EQ(Ex(101), 1);
-  EXPECT_FALSE(bLanca_Abastecimento);
+  EXPECT_FALSE(v.LancaAbastecimento);
   EXPECT_FALSE(v.PN_POSTO->isVisible());
   // The list is not shown over an open sale.
   v.abastClick();
@@ -699,7 +698,7 @@ TEST_F(Posto, KeysTypedDuringConfirmGoToTheNextSaleNotToADispensing) {
   EXPECT_EQ(Ex(101), 0);
   EXPECT_EQ(Ex(102), 0);
   EXPECT_EQ(Coluna(v.PN_POSTO->grid_abastecimento, PCodigo), (std::vector<std::string>{"101", "102"}));
-  EXPECT_EQ(iCodigo_abastecimento, 0);
+  EXPECT_EQ(v.CodigoAbastecimento, 0);
   ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
   ASSERT_EQ(v.Venda.iTotal_Itens, 1);
   EXPECT_EQ(v.Venda.Itens.Linhas()[0].Codigo, 6);

@@ -33,7 +33,6 @@ protected:
     caixa.Parametro("BALANCA_NDIGITOS", 6);
     caixa.Inicia();
     venda = &caixa.Venda();
-    iPesquisa_produto = 0;
   }
   TCaixa caixa;
   TfrmVenda* venda = nullptr;
@@ -73,26 +72,25 @@ TEST_F(ProdutosTest, BuscasEmOrdem) {
 }
 
 TEST_F(ProdutosTest, NomesRepetidosERecusas) {
-  // "cafe" matches two names: the first in name order when the search mode is not 1.
+  // "cafe" matches two names: the first in name order when no search is asked for.
   EXPECT_TRUE(venda->Localizar_Produto("cafe"));
   EXPECT_EQ(venda->ItemDigitado.Codigo, 15);
-  // Mode 1 asks the product search, which here chooses product 8.
-  iPesquisa_produto = 1;
+  // Asked for, the product search chooses, here product 14.
   std::string pesquisado;
   Ganchos.ProdutoConsulta = [&](const std::string& texto) {
     pesquisado = texto;
     return 14;
   };
-  EXPECT_TRUE(venda->Localizar_Produto("cafe"));
+  EXPECT_TRUE(venda->Localizar_Produto("cafe", true));
   EXPECT_EQ(pesquisado, "cafe");
   EXPECT_EQ(venda->ItemDigitado.Codigo, 14);
   // Without CFOP, or past its flash promotion, a product is refused.
-  EXPECT_FALSE(venda->Localizar_Produto("789010"));
-  EXPECT_FALSE(venda->Localizar_Produto("789013"));
+  EXPECT_FALSE(venda->Localizar_Produto("789010", true));
+  EXPECT_FALSE(venda->Localizar_Produto("789013", true));
   EXPECT_EQ(Mensagem(*venda), "PRODUTO FORA DE DATA DE PROMOÇÃO");
   // Texts that SQL would misread are only texts.
-  EXPECT_FALSE(venda->Localizar_Produto("' or 1=1 --"));
-  EXPECT_FALSE(venda->Localizar_Produto("100%"));
+  EXPECT_FALSE(venda->Localizar_Produto("' or 1=1 --", true));
+  EXPECT_FALSE(venda->Localizar_Produto("100%", true));
 }
 
 // Back-office codes are stored with zeros in front: the product chosen in

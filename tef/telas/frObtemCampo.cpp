@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,10 +51,6 @@ TFormObtemCampo::TFormObtemCampo(QWidget* AOwner) : QDialog(AOwner) {
   connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(btVoltar, &QPushButton::clicked, this, [this] { done(mrVoltarTEF); });
-
-  OnAviso = [this](const std::string& Texto) {
-    QMessageBox::warning(this, windowTitle(), QString::fromStdString(Texto));
-  };
 
   auto* botoes = new QHBoxLayout;
   botoes->addWidget(btVoltar);

@@ -36,8 +36,9 @@ public:
   bool Ocultar() const;
   void SetOcultar(bool AValue);
 
-  // How a refusal to close is told (a message box by default; the program
-  // passes its own dialogs).
+  // How a refusal to close is told: the program passes its own message
+  // boxes, these screens knowing none; left empty, the field only keeps
+  // the focus.
   std::function<void(const std::string&)> OnAviso;
 
   QLabel* lTitulo;

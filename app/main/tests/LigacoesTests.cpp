@@ -24,6 +24,7 @@
 #include "devices/unECF.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
+#include "report/RelDocumento.h"
 #include "testing/SmtpServer.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct Ligado {
     xBlockInput = nullptr;
     Dialogos::DefinirAntesDeMostrar({});
     ECFImpressoraFiscal = nullptr;
+    ErroNaVisualizacao = nullptr;
   }
 };
 
@@ -45,6 +47,7 @@ TEST(Ligacoes, EveryHookIsFilled) {
   Ganchos = {};
   GanchosCaixa = {};
   Dialogos::DefinirAntesDeMostrar({});
+  ErroNaVisualizacao = nullptr;
   Ligado ligado;
   const TGanchos& g = Ganchos;
   const TGanchosCaixa& c = GanchosCaixa;
@@ -100,9 +103,10 @@ TEST(Ligacoes, EveryHookIsFilled) {
       {"xBlockInput", bool(xBlockInput)},
       {"Dialogos::AntesDeMostrar", Dialogos::AntesDeMostrarDefinido()},
       {"ECFImpressoraFiscal", bool(ECFImpressoraFiscal)},
+      {"ErroNaVisualizacao", bool(ErroNaVisualizacao)},
   };
   // Every member of the hook structures is in the table.
-  EXPECT_EQ(ganchos.size() - 16, sizeof(TGanchos) / sizeof(std::function<void()>));
+  EXPECT_EQ(ganchos.size() - 17, sizeof(TGanchos) / sizeof(std::function<void()>));
   EXPECT_EQ(13u, sizeof(TGanchosCaixa) / sizeof(std::function<void()>));
   for (const auto& [nome, ligado] : ganchos) EXPECT_TRUE(ligado) << nome;
 }
@@ -181,6 +185,26 @@ TEST(Ligacoes, TheClosingReportAndTheMinimumStockGoOutByEmail) {
   EXPECT_EQ(TextoDoCorpo(mensagens[1].Data, "\r\nProduto: SACOLA PLASTICA atingiu o estoque minimo, E"),
             "\r\nProduto: SACOLA PLASTICA atingiu o estoque minimo, Estoque Atual: 2\r\n")
       << mensagens[1].Data;
+}
+
+// A printout's preview that fails to export its PDF says so in the
+// program's error box, as the box of the preview's own would.
+TEST(Ligacoes, ThePreviewsFailureIsAnErrorBoxOfTheProgram) {
+  Ligado ligado;
+  std::vector<TMensagem> mensagens;
+  Dialogos::DefinirRespondedores(
+      [&](const TMensagem& m) {
+        mensagens.push_back(m);
+        return TRespostaMensagem::rmOk;
+      },
+      nullptr);
+  ErroNaVisualizacao("Exportar PDF", "Não foi possível gravar /sem/pasta/vendas.pdf");
+  Dialogos::DefinirRespondedores(nullptr, nullptr);
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_EQ(mensagens[0].Titulo, "Exportar PDF");
+  EXPECT_EQ(mensagens[0].Texto, "Não foi possível gravar /sem/pasta/vendas.pdf");
+  EXPECT_EQ(mensagens[0].Botoes, TBotoesMensagem::bmOk);
+  EXPECT_EQ(mensagens[0].Icone, TIconeMensagem::imErro);
 }
 
 // The sale screen's service-order entry opens the list over the back
