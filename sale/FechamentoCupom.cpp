@@ -76,13 +76,12 @@ std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const 
 
 }  // namespace
 
-bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
-                       const TFechamentoNaTela& mostra) {
+bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela) {
   const TAjustesVenda ajustes = caixa.Ajustes();
   const TImpressoraCaixa& impressora = ajustes.Impressora;
   const int casas = ajustes.CasasDecimais;
   // A money value right-aligned to `n` characters.
-  auto J = [casas](Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor, casas), n); };
+  auto J = [casas](Currency valor, int n) { return PadLeft(formatfloat(FormatoValor(casas), valor, casas), n); };
   auto desiste = [&tela](const std::string& resposta) {
     // CONFIRMAR focused first: its own prompt does not cover the answer.
     tela.LiberaConfirmar(true);
@@ -101,12 +100,6 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     }
   };
   auto linha = [&venda](const std::string& texto) { venda.Itens.Adiciona(LinhaDeTexto(texto, 0)); };
-  auto rolaGrade = [&mostra] {
-    if (mostra.UltimaLinha) mostra.UltimaLinha();
-  };
-  auto avanca = [&mostra] {
-    if (mostra.Avanca) mostra.Avanca();
-  };
   const std::string regua(62, '-');
   // Every figure from the sale's rounded totals: the items at their prices,
   // all discounts and surcharges, what is to pay.
@@ -129,7 +122,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
     NoPapel(caixa, venda, venda.bTotalizado, "TOTALIZADO");
-    if (mostra.Totalizado) mostra.Totalizado();
+    tela.FechamentoTotalizado();
     tela.Mensagem("Iniciando o fechamento do Cupom...", TTomMensagem::Normal);
     linha(regua);
     // The screen lists the items after their own discounts: the sale's
@@ -144,8 +137,8 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
       linha(std::string(40, ' ') + std::string(16, '-'));
     }
     linha(PadRight("<b></i>T O T A L   D O   C U P O M   R$", 52) + J(pagar, 10) + "</b>");
-    rolaGrade();
-    avanca();
+    tela.MostraUltimaLinha();
+    tela.MostraAvanco();
   }
 
   // 2. One line per payment form.
@@ -159,14 +152,14 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     if (resposta != "OK") return desiste(resposta);
     linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
     NoPapel(caixa, venda, *pagos[f - 1], "PAGO" + IntToStr(f));
-    avanca();
+    tela.MostraAvanco();
   }
 
   // 3. The change.
   const Currency troco = pagamento.Troco;
   if (troco > 0) {
     linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(troco, 10) + "</b></i></FONT>");
-    avanca();
+    tela.MostraAvanco();
   }
 
   // 4. The footer, which ends the receipt: once (a sale finished again,
@@ -194,10 +187,10 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
 
   // 6.
   try {
-    rolaGrade();
+    tela.MostraUltimaLinha();
   } catch (const std::exception&) {
   }
-  avanca();
+  tela.MostraAvanco();
   venda.bFinalizado = true;
 
   // 7. The credit-sale voucher.

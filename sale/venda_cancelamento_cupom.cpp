@@ -137,7 +137,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   pn_principal->setEnabled(true);
   SetMenuAtivo(pop_principal);
   DefineSitPDV();
-  if (FVenda()) FVenda()->Clear();
+  if (VendaDoCartao()) VendaDoCartao()->Clear();
   LiberaMesa();
   if (!naoImpresso.empty()) {
     BlockInput(false);

@@ -34,7 +34,6 @@
 #include "sale/UFuncoes.h"
 #include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
-#include "sale/FechamentoCupom.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
@@ -189,15 +188,14 @@ void TfrmVenda::LiberaConfirmar(bool foca) {
   bt_confirmar_fechamentoEnter();
 }
 
-bool TfrmVenda::ImprimeFechamento() {
-  return ::ImprimeFechamento(Caixa, Venda, *this,
-                             {[this] { pn_principal->setEnabled(true); },
-                              [this] {
-                                grid->SelecionaUltima();
-                                grid->setFocus();
-                              },
-                              [] { Application::ProcessMessages(); }});
+void TfrmVenda::FechamentoTotalizado() { pn_principal->setEnabled(true); }
+
+void TfrmVenda::MostraUltimaLinha() {
+  grid->SelecionaUltima();
+  grid->setFocus();
 }
+
+void TfrmVenda::MostraAvanco() { Application::ProcessMessages(); }
 
 bool TfrmVenda::TentaOutraVez(const std::string& texto) {
   BlockInput(false);
@@ -549,8 +547,8 @@ void TfrmVenda::ReiniciaTela() {
   if (troco <= 0)
     Imprime_display("             C A I X A    L I V R E", clWhite);
   else
-    Imprime_display("Pago: R$ " + formatfloat(fCasasDecimais, pago, Casas()) + std::string(12, ' ') + "Troco: R$ " +
-                        formatfloat(fCasasDecimais, troco, Casas()),
+    Imprime_display("Pago: R$ " + formatfloat(FormatoValor(Casas()), pago, Casas()) + std::string(12, ' ') + "Troco: R$ " +
+                        formatfloat(FormatoValor(Casas()), troco, Casas()),
                     clWhite);
   lbvendedor->clear();
   lblconsumidor->clear();

@@ -296,15 +296,6 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
     ItemDigitado.Qtde = ItemDigitado.Preco > 0 ? RoundABNT(ItemDigitado.Qtde / ItemDigitado.Preco.ToDouble(), 3) : 0;
   }
 
-  bool tresCasas = false;
-  if (ParametrosCaixa.CONFERE_CASA_DECIMAL == 1) {
-    const std::string total = FloatToStr(ItemDigitado.Total.ToDouble(), TFormatSettings::Brazilian());
-    double casas = 0;
-    tresCasas = total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
-  }
-  fCasasDecimais = tresCasas ? "###,###,##0.000" : "###,###,##0.00";
-  fGridCasasDecimais = tresCasas ? "########0.000" : "########0.00";
-
   if (p.Foto.empty()) {
     img_foto_produto->hide();
   } else {
@@ -502,7 +493,7 @@ void TfrmVenda::ed_total_itemKeyPress() {
     double qtde = RoundABNT(digitado.ToDouble() / unitario.ToDouble(), 3);
     const int casas = Casas();
     Currency total = ValorBrutoItem(unitario, qtde, casas);
-    const auto texto = [casas](Currency v) { return formatfloat(fGridCasasDecimais, v, casas); };
+    const auto texto = [casas](Currency v) { return formatfloat(FormatoGrade(casas), v, casas); };
     if (texto(total) != texto(digitado)) {
       const bool sobe = digitado > total;
       while (texto(total) != texto(digitado)) {
@@ -579,7 +570,7 @@ void TfrmVenda::Registra_Item() {
   Imprime_display_teclado(lb_produto->text().toStdString(),
                           FormatFloat("###,###,##0.000", ItemDigitado.Qtde) + " x R$ " +
                               FormatFloat("###,###,##0.000", ItemDigitado.Preco) + " = R$ " +
-                              formatfloat(fCasasDecimais, ItemDigitado.Total, Casas()));
+                              formatfloat(FormatoValor(Casas()), ItemDigitado.Total, Casas()));
   AtualizaTotais();
   ed_barra->clear();
 }

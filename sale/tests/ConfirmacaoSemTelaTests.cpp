@@ -50,13 +50,10 @@ public:
   bool DesisteResponde = true;
   std::deque<bool> Respostas;
   std::vector<std::string> Impressos;  // the documents printed: their kind, and whether loaded from their file
-  int Liberacoes = 0, Restauracoes = 0, Fechamentos = 0, VoltasAosItens = 0, Concluidas = 0;
+  int Liberacoes = 0, Restauracoes = 0, VoltasAosItens = 0, Concluidas = 0;
+  int Fechamentos = 0;  // the closings whose totals reached the paper
   std::vector<bool> Recuperadas;  // each restart's sale drawn: whether it had its recovery row
   std::vector<std::string> Obrigatorias;  // the questions only their buttons answer
-  bool FechamentoImpresso = true;  // the closing printout's answer
-  bool FechamentoNoPapel = false;  // the closing printed for real, on the till's printer
-  TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
-  const TCaixaDaVenda* Caixa = nullptr;  // and the till it notes it in
   std::function<void(const std::string&)> AoMensagem;  // told each text of the message line
   std::function<void(const std::string&)> AoPerguntar;  // told each question before it is answered
 
@@ -103,13 +100,9 @@ public:
     Impressos.push_back(doc.Tipo + (carregar ? " carregado" : ""));
   }
   void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
-  bool ImprimeFechamento() override {
-    Fechamentos += 1;
-    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {});
-    // The closing printout, when it ends, is what lets the records go.
-    if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
-    return FechamentoImpresso;
-  }
+  void FechamentoTotalizado() override { ++Fechamentos; }
+  void MostraUltimaLinha() override {}
+  void MostraAvanco() override {}
   bool TentaOutraVez(const std::string& texto) override { return Pergunta(texto); }
   void VoltaAosItens() override { ++VoltasAosItens; }
   void VendaConcluida() override { ++Concluidas; }
@@ -144,8 +137,6 @@ protected:
     ajustes.Impressora.Tipo = NaoFiscal;
     ajustes.Impressora.Porta = caixa.PortaImpressora();
     caixaDaVenda = &modelo->Caixa;
-    tela.Venda = &venda;
-    tela.Caixa = caixaDaVenda;
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
@@ -617,7 +608,6 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   recuperada.iItem = itens.ProximoItem;
   recuperada.Pagamento.Regras = RegrasDoCaixa(*caixaDaVenda);
   TTelaDeTeste outra;
-  outra.Venda = &recuperada;
   TStatusSefaz novo;
   TDocumentoDaVenda documento(*caixaDaVenda, recuperada, outra, novo);
   TOrigemDaVenda origem(*caixaDaVenda, recuperada, outra);
@@ -667,7 +657,6 @@ TEST_F(ConfirmacaoSemTela, PerguntaDoComprovanteRespondidaPelaTela) {
   for (const auto& c : casos) {
     venda = {};
     tela = {};
-    tela.Venda = &venda;
     AbreVendaEmDinheiro(c.Numero);
     tela.Respostas = {c.Resposta};
     const int antes = AutorizacoesPedidas(sefaz);
@@ -691,9 +680,8 @@ TEST_F(ConfirmacaoSemTela, PerguntaDoComprovanteRespondidaPelaTela) {
 // printed once, before them, and the screen's copy has its lines once.
 TEST_F(ConfirmacaoSemTela, RegistrosTentadosDeNovoNaoImprimemOFechamentoDeNovo) {
   AbreVendaEmDinheiro();
-  // Nothing of the closing on paper yet: it is printed for real.
+  // Nothing of the closing on paper yet.
   caixa.Executa("update cupom_temp set totalizado = 0, pago1 = 0, finalizado = 0");
-  tela.FechamentoNoPapel = true;
   TConnection outro;
   outro.Open(ConfiguracaoLocal::BancoLocal(false));
   int tentativas = 0;
@@ -750,14 +738,11 @@ TEST_F(ConfirmacaoSemTela, ImpressoraQueFalhaNoFechamentoPerguntaENaoPerdeAVenda
     caixa.Executa("delete from cupom_item_temp");
     venda = {};
     TTelaDeTeste t;
-    t.Venda = &venda;
-    t.Caixa = caixaDaVenda;
-    t.FechamentoNoPapel = true;
     ForceDirectories(pasta);
     std::ofstream(porta, std::ios::trunc).close();
     AbreVendaEmDinheiro(c.Numero);
     AbertaAsDez();
-    // Nothing of the closing on paper yet: it is printed for real.
+    // Nothing of the closing on paper yet.
     caixa.Executa("update cupom_temp set totalizado = 0, pago1 = 0, finalizado = 0");
     const int autorizacoes = AutorizacoesPedidas(sefaz);
     ObservadorPassos = [&](const std::string& passo) {
@@ -847,7 +832,7 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     modelo->Ajustes.IdentificarVendedor = c.Vendedor ? 0 : 1;
     venda.Vendedor = {7, "BIA"};
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
-    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {})) << c.Nome;
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela)) << c.Nome;
     const std::string papel = PapelDoCaixa(caixa);
     for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
@@ -886,7 +871,6 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
 
   TVendaAberta recuperada;
   TTelaDeTeste outra;
-  outra.Venda = &recuperada;
   TStatusSefaz novo;
   TDocumentoDaVenda documento(*caixaDaVenda, recuperada, outra, novo);
   TOrigemDaVenda origem(*caixaDaVenda, recuperada, outra);
