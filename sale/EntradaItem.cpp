@@ -38,7 +38,8 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
 
   TItemVenda linha;
   linha.Texto = LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
-                          entrada.Preco, bruto, ajustes.ExibirEstoque ? &produto.Estoque : nullptr, casas);
+                          entrada.Preco, bruto, ajustes.ExibirEstoque ? &produto.Estoque : nullptr, casas,
+                          venda.CasasExibidas);
   linha.Tipo = tlItem;
   linha.Item = Zerar(IntToStr(venda.iItem), 3);
   linha.Codigo = codigo;
@@ -63,8 +64,8 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   GravaItemTemp(caixa.Banco(), cupom, linha, "", casas);
   const int antes = venda.Itens.Tamanho();
   r.Linha = venda.Itens.Adiciona(linha);
-  if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas), tlDesconto));
-  if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas), tlAcrescimo));
+  if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas, venda.CasasExibidas), tlDesconto));
+  if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas, venda.CasasExibidas), tlAcrescimo));
   r.Linhas = venda.Itens.Tamanho() - antes;
 
   venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total, casas);
@@ -104,7 +105,7 @@ std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const s
   // The cancellation line, written to the recovery table before the sale
   // changes.
   TItemVenda cancelamento = CopiaItem(item);
-  cancelamento.Texto = LinhaCancelamento(item.Item, item.Qtde, item.Preco, item.Total, casas);
+  cancelamento.Texto = LinhaCancelamento(item.Item, item.Qtde, item.Preco, item.Total, casas, venda.CasasExibidas);
   cancelamento.Tipo = tlCancelado;
   cancelamento.Item = item.Item;
   cancelamento.Cancelado = 1;

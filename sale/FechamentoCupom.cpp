@@ -80,8 +80,11 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   const TAjustesVenda ajustes = caixa.Ajustes();
   const TImpressoraCaixa& impressora = ajustes.Impressora;
   const int casas = ajustes.CasasDecimais;
-  // A money value right-aligned to `n` characters.
-  auto J = [casas](Currency valor, int n) { return PadLeft(formatfloat(FormatoValor(casas), valor, casas), n); };
+  // A money value right-aligned to `n` characters, shown with the sale's
+  // places.
+  auto J = [casas, &venda](Currency valor, int n) {
+    return PadLeft(formatfloat(FormatoValor(venda.CasasExibidas), valor, casas), n);
+  };
   auto desiste = [&tela](const std::string& resposta) {
     // CONFIRMAR focused first: its own prompt does not cover the answer.
     tela.LiberaConfirmar(true);

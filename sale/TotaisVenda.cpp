@@ -19,6 +19,14 @@ std::string formatfloat(const std::string& formato, Currency valor, int casas) {
 std::string FormatoValor(int casas) { return "###,###,##0." + std::string(std::max(casas, 0), '0'); }
 std::string FormatoGrade(int casas) { return "########0." + std::string(std::max(casas, 0), '0'); }
 
+int CasasExibidasDoItem(Currency totalItem, int confereCasaDecimal) {
+  if (confereCasaDecimal != 1) return 2;
+  const std::string total = FloatToStr(totalItem.ToDouble(), TFormatSettings::Brazilian());
+  double casas = 0;
+  const bool tres = total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
+  return tres ? 3 : 2;
+}
+
 std::string ValorDaLista(Currency valor) { return FormatFloat("###,###,##0.00", valor); }
 
 std::string formatqtde(const std::string& formato, double qtde) { return FormatFloat(formato, qtde); }

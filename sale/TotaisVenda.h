@@ -17,6 +17,12 @@ class TCaixaDaVenda;
 // screen (thousands grouped) and in the grid's lines.
 std::string FormatoValor(int casas);
 std::string FormatoGrade(int casas);
+// The places the sale shows its money with once this item is looked up
+// (TVendaAberta::CasasExibidas): on a till that checks them
+// (CONFERE_CASA_DECIMAL 1), three when the 4th and 5th characters of the
+// item's total as plain decimal text read as a number above zero; two
+// otherwise. Rounding keeps the till's places all the same.
+int CasasExibidasDoItem(Currency totalItem, int confereCasaDecimal);
 // An amount in the lists of documents brought from the back office
 // (quotations, pre-sales): two places, thousands grouped.
 std::string ValorDaLista(Currency valor);

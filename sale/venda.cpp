@@ -271,8 +271,8 @@ void TfrmVenda::MontaTela() {
     return e;
   };
   ed_qtde = edit("ed_qtde", "Quantidade", "###,###,##0.000", 110);
-  ed_unitario = edit("ed_unitario", "Valor Unitário", "R$ " + FormatoValor(Casas()), 172);
-  ed_total_item = edit("ed_total_item", "Total do Item", "R$ " + FormatoValor(Casas()), 234);
+  ed_unitario = edit("ed_unitario", "Valor Unitário", "R$ " + FormatoValor(Venda.CasasExibidas), 172);
+  ed_total_item = edit("ed_total_item", "Total do Item", "R$ " + FormatoValor(Venda.CasasExibidas), 234);
 
   Rotulo(pn_principal, "Total do Cupom", 630, 300, 240, 22, 11, true);
   lb_total = Nomeia(Rotulo(pn_principal, "R$ 0,00", 630, 322, 384, 50, 26, true), "lb_total");
@@ -803,10 +803,10 @@ void TfrmVenda::MostraLogo() {
 }
 
 void TfrmVenda::AtualizaFormatoCasasDecimais() {
-  ed_unitario->SetDisplayFormat("R$ " + FormatoValor(Casas()));
-  ed_total_item->SetDisplayFormat("R$ " + FormatoValor(Casas()));
+  ed_unitario->SetDisplayFormat("R$ " + FormatoValor(Venda.CasasExibidas));
+  ed_total_item->SetDisplayFormat("R$ " + FormatoValor(Venda.CasasExibidas));
   for (TEditNumerico* e : {ed_total_pagar, ed_forma1, ed_forma2, ed_forma3, ed_totalizador})
-    e->SetDisplayFormat(FormatoValor(Casas()));
+    e->SetDisplayFormat(FormatoValor(Venda.CasasExibidas));
 }
 
 void ConectaBaseServidor() {
@@ -817,7 +817,7 @@ void TfrmVenda::DesconectaBaseServidor() { frmmodulo->Conexao_server.Close(); }
 
 void TfrmVenda::AtualizaTotais() {
   lb_item->setText(QString::number(Venda.iTotal_Itens));
-  lb_total->setText(QString::fromStdString("R$ " + formatfloat(FormatoValor(Casas()), Venda.rTotal_Venda, Casas())));
+  lb_total->setText(QString::fromStdString("R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), Venda.rTotal_Venda, Casas())));
 }
 
 // ============================================================ creation

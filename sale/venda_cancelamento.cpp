@@ -77,8 +77,8 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
     const int casas = Casas();
     Imprime_display("Cancelar: " + Zerar(numero, 3) + " " + LeftStrNativeString(l.Produto, 15) + " " +
                         formatqtde("###,###,##0.000", l.Qtde) + " x " + "R$ " +
-                        formatfloat(FormatoValor(casas), l.Preco, casas) + " = " + "R$ " +
-                        formatfloat(FormatoValor(casas), l.Total, casas),
+                        formatfloat(FormatoValor(Venda.CasasExibidas), l.Preco, casas) + " = " + "R$ " +
+                        formatfloat(FormatoValor(Venda.CasasExibidas), l.Total, casas),
                     clWhite);
     FItemCancelar = numero;
     bSair_campo = true;
@@ -230,7 +230,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
   }
   FDescontoValor = desconto;
   Imprime_display("Desconto: " + Zerar(nItemAux, 3) + " " + LeftStrNativeString(item.Produto, 15) + " DE " + "R$ " +
-                      formatfloat(FormatoValor(casas), desconto, casas),
+                      formatfloat(FormatoValor(Venda.CasasExibidas), desconto, casas),
                   clWhite);
   bSair_campo = true;
   ed_desc_acres_item->hide();
@@ -262,7 +262,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   const Currency descontoDaLinha = Arredonda(item.Desconto + desconto, casas);
 
   TItemVenda linha = CopiaItem(item);
-  linha.Texto = LinhaDescontoItem(sItem, item.Qtde, desconto, item.Preco, casas);
+  linha.Texto = LinhaDescontoItem(sItem, item.Qtde, desconto, item.Preco, casas, Venda.CasasExibidas);
   linha.Tipo = tlDesconto;
   linha.Item = Zerar(sItem, 3);
   linha.Desconto = desconto;
@@ -290,7 +290,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   AtualizaTotais();
   AtualizarTotaisDesc_Acres(Venda, casas);
   AtualizarDescontoTotal(Caixa, Venda);
-  Imprime_display("DESCONTO DE " + formatfloat(FormatoValor(casas), desconto, casas) + " EM " + Zerar(sItem, 4), clWhite);
+  Imprime_display("DESCONTO DE " + formatfloat(FormatoValor(Venda.CasasExibidas), desconto, casas) + " EM " + Zerar(sItem, 4), clWhite);
   Imprime_display("INFORME O PRODUTO...", clWhite);
   FocoCodigo();
 }

@@ -55,7 +55,7 @@ void TfrmVenda::MontaFechamento() {
     return l;
   };
   auto edit = [this](const char* nome, int x, int y, int w, bool leitura) {
-    auto* e = new TEditNumerico(pn_fechamento, FormatoValor(Casas()));
+    auto* e = new TEditNumerico(pn_fechamento, FormatoValor(Venda.CasasExibidas));
     e->setObjectName(nome);
     e->setGeometry(x, y, w, 34);
     QFont f = e->font();
@@ -205,7 +205,7 @@ void TfrmVenda::MostraPagamento() {
   cb_desc_acre->blockSignals(true);
   cb_desc_acre->setCurrentIndex(p.Modo);
   cb_desc_acre->blockSignals(false);
-  ED_DESC_ACRE->SetDisplayFormat(p.Modo == 0 || p.Modo == 2 ? "##0.00%" : FormatoValor(Casas()));
+  ED_DESC_ACRE->SetDisplayFormat(p.Modo == 0 || p.Modo == 2 ? "##0.00%" : FormatoValor(Venda.CasasExibidas));
   ED_DESC_ACRE->SetValue(p.DescAcre);
   ED_DESC_ACRE->setEnabled(!p.DescontoFixo);
   for (int f = 1; f <= 3; ++f) {
@@ -480,7 +480,7 @@ void TfrmVenda::bt_confirmar_fechamentoEnter() {
   if (troco <= 0)
     Imprime_display("[ENTER] Confirma o fechamento...", clWhite);
   else
-    Imprime_display("Troco: R$ " + formatfloat(FormatoValor(Casas()), troco, Casas()) + "  - [ENTER] Confirmar", clWhite);
+    Imprime_display("Troco: R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), troco, Casas()) + "  - [ENTER] Confirmar", clWhite);
 }
 
 std::string TfrmVenda::ConfereValores() { return FConfirmacao.ConfereValores(); }

@@ -295,6 +295,7 @@ bool TfrmVenda::Localizar_Produto(std::string t) {
     ItemDigitado.Total = Currency(Arredonda(ItemDigitado.Qtde, casas));
     ItemDigitado.Qtde = ItemDigitado.Preco > 0 ? RoundABNT(ItemDigitado.Qtde / ItemDigitado.Preco.ToDouble(), 3) : 0;
   }
+  Venda.CasasExibidas = CasasExibidasDoItem(ItemDigitado.Total, Caixa.Ajustes().Parametros.CONFERE_CASA_DECIMAL);
 
   if (p.Foto.empty()) {
     img_foto_produto->hide();
@@ -493,7 +494,7 @@ void TfrmVenda::ed_total_itemKeyPress() {
     double qtde = RoundABNT(digitado.ToDouble() / unitario.ToDouble(), 3);
     const int casas = Casas();
     Currency total = ValorBrutoItem(unitario, qtde, casas);
-    const auto texto = [casas](Currency v) { return formatfloat(FormatoGrade(casas), v, casas); };
+    const auto texto = [this, casas](Currency v) { return formatfloat(FormatoGrade(Venda.CasasExibidas), v, casas); };
     if (texto(total) != texto(digitado)) {
       const bool sobe = digitado > total;
       while (texto(total) != texto(digitado)) {
@@ -570,7 +571,7 @@ void TfrmVenda::Registra_Item() {
   Imprime_display_teclado(lb_produto->text().toStdString(),
                           FormatFloat("###,###,##0.000", ItemDigitado.Qtde) + " x R$ " +
                               FormatFloat("###,###,##0.000", ItemDigitado.Preco) + " = R$ " +
-                              formatfloat(FormatoValor(Casas()), ItemDigitado.Total, Casas()));
+                              formatfloat(FormatoValor(Venda.CasasExibidas), ItemDigitado.Total, Casas()));
   AtualizaTotais();
   ed_barra->clear();
 }

@@ -602,7 +602,8 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   // The stopped sale's number goes on, as its recovery row keeps it.
   recuperada.Numero = recuperada.NumeroVenda = recuperada.Contador = venda.Numero;
   recuperada.Aberta = true;
-  const TItensRecuperados itens = RecuperaItens(caixa.Banco(), recuperada.Itens, caixaDaVenda->Ajustes().CasasDecimais);
+  const TItensRecuperados itens = RecuperaItens(caixa.Banco(), recuperada.Itens, caixaDaVenda->Ajustes().CasasDecimais,
+                                                    recuperada.CasasExibidas);
   recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
   recuperada.iItem = itens.ProximoItem;
@@ -855,6 +856,38 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
                               [&t](const TItemVenda& l) { return l.Texto.find(t) != std::string::npos; }))
           << c.Nome << ": " << t;
     }
+  }
+}
+
+// The closing's figures are shown with the places the sale's last item
+// switched it to, rounded to the till's: on the screen's copy of the
+// receipt and on the credit-sale voucher's paper.
+TEST_F(ConfirmacaoSemTela, FechamentoComAsCasasExibidasDaVenda) {
+  modelo->Ajustes.CadastraCrediario = true;
+  modelo->Ajustes.ComprovanteCrediario = modelo->Ajustes.ComprovanteCrediarioProduto = 1;
+  const struct {
+    int Exibidas;
+    const char *Total, *Pago, *Troco;
+  } casos[] = {{2, "15,00", "20,00", "5,00"}, {3, "15,000", "20,000", "5,000"}};
+  for (const auto& c : casos) {
+    caixa.Executa("delete from cupom_temp");
+    caixa.Executa("delete from cupom_item_temp");
+    venda = {};
+    AbreVendaEmDinheiro();
+    venda.CasasExibidas = c.Exibidas;
+    // The cash paid as store credit: the voucher prints the sale again.
+    venda.Pagamento.Regras.Formas.Tipos[tpCrediario] = {"DINHEIRO"};
+    std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela)) << c.Exibidas;
+    const std::string papel = PapelDoCaixa(caixa);
+    for (const std::string& t :
+         {"Total do Cupom:" + PadLeft(c.Total, 11), "DINHEIRO:" + std::string(12, ' ') + PadLeft(c.Pago, 11)})
+      EXPECT_NE(papel.find(t), std::string::npos) << c.Exibidas << ": " << t << "\n" << papel;
+    std::string copia;
+    for (const TItemVenda& l : venda.Itens.Linhas()) copia += l.Texto + "\n";
+    for (const std::string& t : {PadLeft(c.Total, 10) + "</b>\n", PadLeft(c.Pago, 10) + "</b></i>\n",
+                                  PadLeft(c.Troco, 10) + "</b></i></FONT>\n"})
+      EXPECT_NE(copia.find(t), std::string::npos) << c.Exibidas << ": " << t << "\n" << copia;
   }
 }
 
