@@ -141,6 +141,7 @@ TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   caixa.Posto = &ParametrosPosto;
   caixa.Contingencia = JanelaContingencia;
   caixa.PedidoDoModulo = PedidoDoModulo;
+  caixa.Impressao = Impressao;
   return caixa;
 }
 

@@ -25,7 +25,7 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   const Currency diferenca = Arredonda(entrada.Total - bruto, casas);
   const Currency desconto = diferenca < 0 ? -diferenca : Currency(), acrescimo = diferenca > 0 ? diferenca : Currency();
   try {
-    r.Recusa = Imp_Vende_item(ajustes.Impressora, Zerar(IntToStr(codigo), 6), produto.Nome,
+    r.Recusa = Imp_Vende_item(caixa, ajustes.Impressora, Zerar(IntToStr(codigo), 6), produto.Nome,
                               Utf32ToUtf8(Utf8ToUtf32(produto.Unidade).substr(0, 2)),
                               Retorna_aliquota(produto.CST, produto.Aliquota, 0), entrada.Qtde, entrada.Preco, desconto,
                               acrescimo, "$", bruto);
@@ -97,7 +97,7 @@ std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const s
   const int casas = ajustes.CasasDecimais;
   std::string resposta;
   try {
-    resposta = Imp_Cancela_Item(ajustes.Impressora, item.Item);
+    resposta = Imp_Cancela_Item(caixa, ajustes.Impressora, item.Item);
   } catch (const std::exception& e) {
     resposta = e.what();
   }

@@ -20,7 +20,7 @@ namespace {
 // sale's recovery row.
 void NoPapel(const TCaixaDaVenda& caixa, const TVendaAberta& venda, bool& feito, const std::string& passo) {
   feito = true;
-  Imp_Marca(caixa.Ajustes().Impressora, passo);
+  Imp_Marca(caixa, caixa.Ajustes().Impressora, passo);
   PassoDaVenda(venda.NumeroVenda, (PASSO_NO_PAPEL + passo).c_str());
   MarcaNoPapel(caixa.Banco(), passo);
 }
@@ -117,9 +117,9 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   if (!venda.bTotalizado) {
     // The receipt up to here is the items': a stop within the block prints
     // it again from its start.
-    Imp_Marca(impressora, "ITENS");
+    Imp_Marca(caixa, impressora, "ITENS");
     const std::string resposta = NaImpressora([&] {
-      return Imp_Inicia_Fechamento(impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
+      return Imp_Inicia_Fechamento(caixa, impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
     });
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
@@ -151,7 +151,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     const Currency valor = pagamento.Valor(f);
     if (*pagos[f - 1] || valor <= 0) continue;
     const std::string resposta =
-        tenta([&] { return Imp_Forma_Pgto(impressora, nome, valor); }, "Erro ao lançar o " + nome + "!");
+        tenta([&] { return Imp_Forma_Pgto(caixa, impressora, nome, valor); }, "Erro ao lançar o " + nome + "!");
     if (resposta != "OK") return desiste(resposta);
     linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
     NoPapel(caixa, venda, *pagos[f - 1], "PAGO" + IntToStr(f));
@@ -172,14 +172,14 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
   if (!venda.bFinalizado) {
     const std::string resposta = tenta(
-        [&] { return Imp_Termina_Fechamento(impressora, mensagem, pagamento.Totalizador, troco, crediario > Currency()); },
+        [&] { return Imp_Termina_Fechamento(caixa, impressora, mensagem, pagamento.Totalizador, troco, crediario > Currency()); },
         "Erro no ECF!");
     if (resposta != "OK") return desiste(resposta);
     NoPapel(caixa, venda, venda.bFinalizado, "FINALIZADO");
   }
   // Ended once its end is noted: a receipt a stopped till left at its end
   // (whose footer is not printed again) ends here too.
-  if (const std::string resposta = tenta([&] { return Imp_Fecha_Cupom(impressora); }, "Erro no ECF!");
+  if (const std::string resposta = tenta([&] { return Imp_Fecha_Cupom(caixa, impressora); }, "Erro no ECF!");
       resposta != "OK")
     return desiste(resposta);
 
@@ -201,7 +201,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   comprovante = TComprovanteCrediario();
   if (ajustes.CadastraCrediario && crediario > Currency() && ajustes.ComprovanteCrediario == 1) {
     tela.Mensagem("Aguarde! Imprimindo Comprovante...", TTomMensagem::Normal);
-    std::string resposta = tenta([&] { return Imp_Abre_Gerencial(impressora, PadRight("CREDIÁRIO", 48)); },
+    std::string resposta = tenta([&] { return Imp_Abre_Gerencial(caixa, impressora, PadRight("CREDIÁRIO", 48)); },
                                  "Não foi possível abrir o comprovante de Crediário");
     comprovante.COO = venda.Numero;
     comprovante.GNF = venda.Contadores.GNF;
@@ -209,7 +209,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     if (resposta == "OK" && ajustes.ComprovanteCrediarioProduto == 1) {
       // A line that fails ends the voucher there.
       auto usa = [&](const std::string& texto) {
-        if (resposta == "OK") resposta = NaImpressora([&] { return Imp_Usa_Gerencial(impressora, texto); });
+        if (resposta == "OK") resposta = NaImpressora([&] { return Imp_Usa_Gerencial(caixa, impressora, texto); });
       };
       usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
       usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", ajustes.Data) +
@@ -243,7 +243,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     if (resposta != "OK") {
       tela.Mensagem("Erro na impressaão do crediário!", TTomMensagem::Erro);
     } else {
-      comprovante.Fechado = tenta([&] { return Imp_Fecha_Comprovante(impressora); },
+      comprovante.Fechado = tenta([&] { return Imp_Fecha_Comprovante(caixa, impressora); },
                                   "Não foi possível finalizar o comprovante de Crediário!") == "OK";
     }
   }

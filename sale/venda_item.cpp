@@ -187,7 +187,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     try {
       const TClienteVenda& cli = Venda.Cliente;
       const TAjustesVenda a = Caixa.Ajustes();
-      resposta = Imp_Abre_Cupom(Caixa.Banco(), a.Impressora, a.Data, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
+      resposta = Imp_Abre_Cupom(Caixa, a.Impressora, a.Data, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
                                 cli.ConsumidorEndereco, bIdentifica_consumidor);
     } catch (const std::exception& e) {
       resposta = e.what();

@@ -9,6 +9,7 @@
 #include "app/Estado.h"
 #include "app/modulo.h"
 #include "fiscal/nfe/VexoNFe.h"
+#include "sale/UFuncoes.h"
 
 TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
   TCaixa caixa;
@@ -66,4 +67,22 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
   EXPECT_EQ(till.Ajustes().Parametros.TEXTO_RODAPE, "ATE LOGO");
   caixa.Parametro("NFCE_NUMERO", 88);
   EXPECT_EQ(till.NumeroNFCe(), 88);
+}
+
+// The receipt printer is the till's: every copy of the program's till, made
+// before or after the printer was, prints on the one printer of the data
+// module; a test's till, and its copies, on one of their own.
+TEST(CaixaDaVenda, TheProgramsTillCopiesShareOnePrinterATestTillHasItsOwn) {
+  TCaixa caixa;
+  caixa.Inicia();
+  const TCaixaDaVenda antes = frmmodulo->CaixaDaVenda();
+  TImpressao& doPrograma = ImpressaoDoCaixa(frmmodulo->CaixaDaVenda());
+  EXPECT_EQ(&ImpressaoDoCaixa(antes), &doPrograma);
+  EXPECT_EQ(&ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()), &doPrograma);
+
+  TCaixaDoModelo modelo(caixa.Banco());
+  const TCaixaDaVenda copia = modelo.Caixa;
+  TImpressao& doTeste = ImpressaoDoCaixa(modelo.Caixa);
+  EXPECT_NE(&doTeste, &doPrograma);
+  EXPECT_EQ(&ImpressaoDoCaixa(copia), &doTeste);
 }

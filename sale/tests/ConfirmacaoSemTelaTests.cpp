@@ -630,9 +630,9 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   EXPECT_TRUE(caixa.Mensagens.empty());
 }
 
-// The paper receipt as the printer has it.
-std::string PapelDoCaixa(TCaixa& caixa) {
-  Imp->Aguarda();
+// The paper receipt as the printer of the till has it.
+std::string PapelDoCaixa(TCaixa& caixa, const TCaixaDaVenda& caixaDaVenda) {
+  ImpressaoDoCaixa(caixaDaVenda).Aguarda();
   return fake::ReadBinaryFile(caixa.PortaImpressora());
 }
 
@@ -706,7 +706,7 @@ TEST_F(ConfirmacaoSemTela, RegistrosTentadosDeNovoNaoImprimemOFechamentoDeNovo) 
   EXPECT_EQ(tela.Fechamentos, 1);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where numero = '000123'").AsInteger(), 1);
   EXPECT_TRUE(tela.NaoGravadas.empty());
-  const std::string papel = PapelDoCaixa(caixa);
+  const std::string papel = PapelDoCaixa(caixa, *caixaDaVenda);
   EXPECT_EQ(VezesNoPapel(papel, "SUBTOTAL"), 1u) << papel;
   EXPECT_EQ(VezesNoPapel(papel, "DINHEIRO"), 1u) << papel;
   EXPECT_EQ(VezesNoPapel(papel, "VL. PAGO"), 1u) << papel;
@@ -834,7 +834,7 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     venda.Vendedor = {7, "BIA"};
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
     ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela)) << c.Nome;
-    const std::string papel = PapelDoCaixa(caixa);
+    const std::string papel = PapelDoCaixa(caixa, *caixaDaVenda);
     for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     // The screen's lines from the footer's rule to the thanks, found on
@@ -879,7 +879,7 @@ TEST_F(ConfirmacaoSemTela, FechamentoComAsCasasExibidasDaVenda) {
     venda.Pagamento.Regras.Formas.Tipos[tpCrediario] = {"DINHEIRO"};
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
     ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela)) << c.Exibidas;
-    const std::string papel = PapelDoCaixa(caixa);
+    const std::string papel = PapelDoCaixa(caixa, *caixaDaVenda);
     for (const std::string& t :
          {"Total do Cupom:" + PadLeft(c.Total, 11), "DINHEIRO:" + std::string(12, ' ') + PadLeft(c.Pago, 11)})
       EXPECT_NE(papel.find(t), std::string::npos) << c.Exibidas << ": " << t << "\n" << papel;

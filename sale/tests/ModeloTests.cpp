@@ -836,7 +836,7 @@ TEST_F(VendaSemTela, ItemNaImpressoraDoCaixaQueRecebe) {
   TipoImpressora = tipo;
   ASSERT_TRUE(r.Adicionado()) << r.Recusa;
   EXPECT_EQ(cancelado, "");
-  Imp->Aguarda();
+  ImpressaoDoCaixa(modelo->Caixa).Aguarda();
   const std::string papel = fake::ReadBinaryFile(caixa.PortaImpressora());
   EXPECT_NE(papel.find("REFRIGERANTE 2L"), std::string::npos) << papel;
   EXPECT_NE(papel.find("Item 001 cancelado."), std::string::npos) << papel;
