@@ -37,9 +37,9 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   if (!r.Adicionado()) return r;
 
   TItemVenda linha;
-  linha.Texto = LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
-                          entrada.Preco, bruto, ajustes.ExibirEstoque ? &produto.Estoque : nullptr, casas,
-                          venda.CasasExibidas);
+  linha.Texto =
+      LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde, entrada.Preco,
+                bruto, ajustes.ExibirEstoque ? &produto.Estoque : nullptr, casas, venda.CasasExibidas);
   linha.Tipo = tlItem;
   linha.Item = Zerar(IntToStr(venda.iItem), 3);
   linha.Codigo = codigo;
@@ -64,8 +64,10 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   GravaItemTemp(caixa.Banco(), cupom, linha, "", casas);
   const int antes = venda.Itens.Tamanho();
   r.Linha = venda.Itens.Adiciona(linha);
-  if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas, venda.CasasExibidas), tlDesconto));
-  if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas, venda.CasasExibidas), tlAcrescimo));
+  const int exibidas = venda.CasasExibidas;
+  if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas, exibidas), tlDesconto));
+  if (acrescimo > 0)
+    venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas, exibidas), tlAcrescimo));
   r.Linhas = venda.Itens.Tamanho() - antes;
 
   venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total, casas);

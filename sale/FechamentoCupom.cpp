@@ -119,7 +119,8 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     // it again from its start.
     Imp_Marca(caixa, impressora, "ITENS");
     const std::string resposta = NaImpressora([&] {
-      return Imp_Inicia_Fechamento(caixa, impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
+      return Imp_Inicia_Fechamento(caixa, impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo,
+                                   pagar);
     });
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
@@ -172,7 +173,10 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
   if (!venda.bFinalizado) {
     const std::string resposta = tenta(
-        [&] { return Imp_Termina_Fechamento(caixa, impressora, mensagem, pagamento.Totalizador, troco, crediario > Currency()); },
+        [&] {
+          return Imp_Termina_Fechamento(caixa, impressora, mensagem, pagamento.Totalizador, troco,
+                                        crediario > Currency());
+        },
         "Erro no ECF!");
     if (resposta != "OK") return desiste(resposta);
     NoPapel(caixa, venda, venda.bFinalizado, "FINALIZADO");

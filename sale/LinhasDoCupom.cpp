@@ -27,8 +27,8 @@ std::string LinhaSimples(const std::string& texto) {
 }
 
 std::string LinhaItem(const std::string& item, const std::string& codigo, const std::string& nome,
-                      const std::string& unidade, double qtde, Currency unitario, Currency total,
-                      const double* estoque, int casas, int exibidas) {
+                      const std::string& unidade, double qtde, Currency unitario, Currency total, const double* estoque,
+                      int casas, int exibidas) {
   const auto grade = [casas, exibidas](auto valor) {
     return ColunaNumero(formatfloat(FormatoGrade(exibidas), valor, casas), 8);
   };
@@ -47,14 +47,18 @@ std::string LinhaAcrescimoRegistro(Currency acrescimo, int casas, int exibidas) 
          PadLeft(formatfloat(FormatoValor(exibidas), acrescimo, casas), 9) + "</i></FONT>";
 }
 
-std::string LinhaCancelamento(const std::string& item, double qtde, Currency unitario, Currency total, int casas, int exibidas) {
+std::string LinhaCancelamento(const std::string& item, double qtde, Currency unitario, Currency total, int casas,
+                              int exibidas) {
   return "<FONT color=\"#FF0000\">Cancelamento do Item " + Zerar(item, 4) + "  " +
-         PadLeft(formatqtde("###,###,##0.000", -qtde), 10) + PadLeft(formatfloat(FormatoValor(exibidas), unitario, casas), 9) +
+         PadLeft(formatqtde("###,###,##0.000", -qtde), 10) +
+         PadLeft(formatfloat(FormatoValor(exibidas), unitario, casas), 9) +
          PadLeft(formatfloat(FormatoValor(exibidas), -total, casas), 9) + "</FONT>";
 }
 
-std::string LinhaDescontoItem(const std::string& item, double qtde, Currency desconto, Currency unitario, int casas, int exibidas) {
+std::string LinhaDescontoItem(const std::string& item, double qtde, Currency desconto, Currency unitario, int casas,
+                              int exibidas) {
   return "<FONT color=\"#FF0000\">Desconto do Item " + Zerar(item, 4) + "  " +
-         PadLeft(formatqtde("###,###,##0.000", qtde), 10) + PadLeft(formatfloat(FormatoValor(exibidas), -desconto, casas), 9) +
+         PadLeft(formatqtde("###,###,##0.000", qtde), 10) +
+         PadLeft(formatfloat(FormatoValor(exibidas), -desconto, casas), 9) +
          PadLeft(formatfloat(FormatoValor(exibidas), unitario - desconto, casas), 9) + "</FONT>";
 }

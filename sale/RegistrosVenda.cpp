@@ -414,9 +414,9 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas, int casas, 
       continue;
     }
     const bool descontoDaLinha = contem(comDesconto, item);
-    l.Texto = LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(), l.Produto,
-                        campo("unidade").AsString(), qtde, unitario, ValorBrutoItem(unitario, qtde, casas), nullptr,
-                        casas, exibidas);
+    l.Texto =
+        LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(), l.Produto, campo("unidade").AsString(),
+                  qtde, unitario, ValorBrutoItem(unitario, qtde, casas), nullptr, casas, exibidas);
     l.Tipo = tlItem;
     l.Cancelado = 0;
     l.Grade = static_cast<int>(campo("GRADE").AsFloat());

@@ -23,7 +23,8 @@ int CasasExibidasDoItem(Currency totalItem, int confereCasaDecimal) {
   if (confereCasaDecimal != 1) return 2;
   const std::string total = FloatToStr(totalItem.ToDouble(), TFormatSettings::Brazilian());
   double casas = 0;
-  const bool tres = total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
+  const bool tres =
+      total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
   return tres ? 3 : 2;
 }
 

@@ -67,8 +67,8 @@ std::string Imp_Abre_Cupom(const TCaixaDaVenda& caixa, const TImpressoraCaixa& i
   imp->Imprime("Telefone: " + telefone, {Centraliza});
   imp->Imprime(REGUA, {Centraliza});
   const std::string hora = FormatDateTime(FormatSettings.LongTimeFormat, Now()).substr(0, 5);
-  imp->Imprime("No. " + Zerar(numero, 6) + "  Emis: " + FormatDateTime(FormatSettings.ShortDateFormat, data) +
-                   " " + hora + " Caixa: " + "000001",
+  imp->Imprime("No. " + Zerar(numero, 6) + "  Emis: " + FormatDateTime(FormatSettings.ShortDateFormat, data) + " " +
+                   hora + " Caixa: " + "000001",
                {Centraliza});
   imp->Imprime(REGUA, {Centraliza});
   imp->Imprime("P R O D U T O  QTDE   X   UNITARIO  =  VLR.TOTAL", {Centraliza});
@@ -76,15 +76,15 @@ std::string Imp_Abre_Cupom(const TCaixaDaVenda& caixa, const TImpressoraCaixa& i
   return "OK";
 }
 
-std::string Imp_Vende_item(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Codigo, const std::string& produto,
-                           const std::string& unidade, const std::string& aliquota, double quantidade,
-                           Currency valor_unitario, Currency valor_desconto, Currency valor_acrescimo,
-                           const std::string& tipo_desconto_acrescimo, Currency total) {
+std::string Imp_Vende_item(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Codigo,
+                           const std::string& produto, const std::string& unidade, const std::string& aliquota,
+                           double quantidade, Currency valor_unitario, Currency valor_desconto,
+                           Currency valor_acrescimo, const std::string& tipo_desconto_acrescimo, Currency total) {
   TImpressao* const imp = Prepara(caixa, impressora);
   if (!imp) return "OK";
   imp->Imprime(Zerar(Codigo, 6) + " " + produto, {Esquerda});
-  imp->Imprime(CompletaStr(Quantidade(quantidade) + " " + unidade + "  X ", " ", 16) +
-                   Valor(valor_unitario) + "    =    " + Valor(total),
+  imp->Imprime(CompletaStr(Quantidade(quantidade) + " " + unidade + "  X ", " ", 16) + Valor(valor_unitario) +
+                   "    =    " + Valor(total),
                {Direita});
   return "OK";
 }
@@ -108,8 +108,8 @@ std::string Imp_Cancela_Cupom(const TCaixaDaVenda& caixa, const TImpressoraCaixa
   return "OK";
 }
 
-std::string Imp_Inicia_Fechamento(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, Currency subtotal, Currency desconto,
-                                  Currency acrescimo, Currency total) {
+std::string Imp_Inicia_Fechamento(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, Currency subtotal,
+                                  Currency desconto, Currency acrescimo, Currency total) {
   TImpressao* const imp = Prepara(caixa, impressora);
   if (!imp) return "OK";
   imp->Imprime(REGUA, {Centraliza});
@@ -117,21 +117,21 @@ std::string Imp_Inicia_Fechamento(const TCaixaDaVenda& caixa, const TImpressoraC
   imp->Imprime(CompletaStr("SUBTOTAL", ".", 35) + ": " + Valor(subtotal), {Esquerda});
   if (desconto > 0 || acrescimo <= 0)
     imp->Imprime(CompletaStr("DESCONTO($)", ".", 35) + ": " + Valor(desconto), {Esquerda});
-  if (acrescimo > 0)
-    imp->Imprime(CompletaStr("ACRESCIMO($)", ".", 35) + ": " + Valor(acrescimo), {Esquerda});
+  if (acrescimo > 0) imp->Imprime(CompletaStr("ACRESCIMO($)", ".", 35) + ": " + Valor(acrescimo), {Esquerda});
   imp->Imprime(CompletaStr("TOTAL", ".", 35) + ": " + Valor(total), {Esquerda});
   return "OK";
 }
 
-std::string Imp_Forma_Pgto(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& forma_pgto, Currency valor) {
+std::string Imp_Forma_Pgto(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora,
+                           const std::string& forma_pgto, Currency valor) {
   TImpressao* const imp = Prepara(caixa, impressora);
   if (!imp) return "OK";
   imp->Imprime(CompletaStr(forma_pgto, ".", 35) + ": " + Valor(valor), {Esquerda});
   return "OK";
 }
 
-std::string Imp_Termina_Fechamento(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Mensagem, Currency ValorPago,
-                                   Currency Troco, bool assinatura) {
+std::string Imp_Termina_Fechamento(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora,
+                                   const std::string& Mensagem, Currency ValorPago, Currency Troco, bool assinatura) {
   TImpressao* const imp = Prepara(caixa, impressora);
   if (!imp) return "OK";
   imp->SetLinhasFinal(impressora.LinhasFinal);
@@ -161,14 +161,16 @@ void Imp_Marca(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, c
   if (TImpressao* imp = caixa.Impressao->Impressao.get(); imp && impressora.Tipo == NaoFiscal) imp->Marca(passo);
 }
 
-std::string Imp_Abre_Gerencial(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Texto) {
+std::string Imp_Abre_Gerencial(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora,
+                               const std::string& Texto) {
   TImpressao* const imp = Prepara(caixa, impressora);
   if (!imp) return "OK";
   imp->Imprime(Texto, {Centraliza});
   return "OK";
 }
 
-std::string Imp_Usa_Gerencial(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Texto) {
+std::string Imp_Usa_Gerencial(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora,
+                              const std::string& Texto) {
   TImpressao* const imp = Prepara(caixa, impressora);
   if (!imp) return "OK";
   imp->Imprime(Texto, {});
@@ -183,8 +185,8 @@ std::string Imp_Fecha_Comprovante(const TCaixaDaVenda& caixa, const TImpressoraC
   return FechaGerencial(caixa, impressora, false);
 }
 
-std::string Imp_Fecha_Cupom_Resumido(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string&, const std::string&,
-                                     Currency) {
+std::string Imp_Fecha_Cupom_Resumido(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string&,
+                                     const std::string&, Currency) {
   Prepara(caixa, impressora);
   return "OK";
 }

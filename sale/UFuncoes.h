@@ -42,36 +42,39 @@ std::string ReciboDaVenda(const std::string& numero);
 std::string Imp_Abre_Cupom(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, TDateTime data,
                            const std::string& numero, const std::string& CPF, const std::string& Nome,
                            const std::string& Endereco, bool pbImprimirNoCabecalho);
-std::string Imp_Vende_item(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Codigo, const std::string& produto,
-                           const std::string& unidade, const std::string& aliquota, double quantidade,
-                           Currency valor_unitario, Currency valor_desconto, Currency valor_acrescimo,
-                           const std::string& tipo_desconto_acrescimo, Currency total);
+std::string Imp_Vende_item(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Codigo,
+                           const std::string& produto, const std::string& unidade, const std::string& aliquota,
+                           double quantidade, Currency valor_unitario, Currency valor_desconto,
+                           Currency valor_acrescimo, const std::string& tipo_desconto_acrescimo, Currency total);
 std::string Imp_Cancela_Item(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Item);
 std::string Imp_Cancela_Cupom(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora);
 // The totals block: the items at their prices, every discount and surcharge
 // of the sale in money (items' and the sale's), and what is to pay, so that
 // subtotal - desconto + acrescimo = total.
-std::string Imp_Inicia_Fechamento(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, Currency subtotal, Currency desconto,
-                                  Currency acrescimo, Currency total);
-std::string Imp_Forma_Pgto(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& forma_pgto, Currency valor);
+std::string Imp_Inicia_Fechamento(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, Currency subtotal,
+                                  Currency desconto, Currency acrescimo, Currency total);
+std::string Imp_Forma_Pgto(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora,
+                           const std::string& forma_pgto, Currency valor);
 // The end of the receipt: what was paid, the change, the message, a line
 // for the customer's signature when store credit pays part of it, and the
 // paper's feed.
-std::string Imp_Termina_Fechamento(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Mensagem, Currency ValorPago,
-                                   Currency Troco, bool assinatura = false);
+std::string Imp_Termina_Fechamento(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora,
+                                   const std::string& Mensagem, Currency ValorPago, Currency Troco,
+                                   bool assinatura = false);
 // The receipt ended (its printout: TImpressao::Conclui), once its end is noted
 // with the sale; nothing when no receipt is being printed.
 std::string Imp_Fecha_Cupom(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora);
 // A step of the receipt's closing reached on paper (TImpressao::Marca).
 void Imp_Marca(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& passo);
-std::string Imp_Abre_Gerencial(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Texto);
+std::string Imp_Abre_Gerencial(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora,
+                               const std::string& Texto);
 std::string Imp_Usa_Gerencial(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& Texto);
 std::string Imp_Fecha_Gerencial(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora);
 // The same for a report printed inside CONFIRMAR (the credit-sale voucher):
 // no wait for what the printer still has to print before it.
 std::string Imp_Fecha_Comprovante(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora);
-std::string Imp_Fecha_Cupom_Resumido(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora, const std::string& forma_pgto,
-                                     const std::string& Mensagem, Currency valor);
+std::string Imp_Fecha_Cupom_Resumido(const TCaixaDaVenda& caixa, const TImpressoraCaixa& impressora,
+                                     const std::string& forma_pgto, const std::string& Mensagem, Currency valor);
 
 // The drawer kick of the till's receipt-printer model (PARAMETROS
 // IMPRESSORA_MODELO: "BEMATECH", "DARUMA" or "EPSON", exact) on the till's

@@ -817,7 +817,8 @@ void TfrmVenda::DesconectaBaseServidor() { frmmodulo->Conexao_server.Close(); }
 
 void TfrmVenda::AtualizaTotais() {
   lb_item->setText(QString::number(Venda.iTotal_Itens));
-  lb_total->setText(QString::fromStdString("R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), Venda.rTotal_Venda, Casas())));
+  lb_total->setText(
+      QString::fromStdString("R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), Venda.rTotal_Venda, Casas())));
 }
 
 // ============================================================ creation

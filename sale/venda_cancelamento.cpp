@@ -290,7 +290,9 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   AtualizaTotais();
   AtualizarTotaisDesc_Acres(Venda, casas);
   AtualizarDescontoTotal(Caixa, Venda);
-  Imprime_display("DESCONTO DE " + formatfloat(FormatoValor(Venda.CasasExibidas), desconto, casas) + " EM " + Zerar(sItem, 4), clWhite);
+  Imprime_display(
+      "DESCONTO DE " + formatfloat(FormatoValor(Venda.CasasExibidas), desconto, casas) + " EM " + Zerar(sItem, 4),
+      clWhite);
   Imprime_display("INFORME O PRODUTO...", clWhite);
   FocoCodigo();
 }

@@ -548,8 +548,8 @@ void TfrmVenda::ReiniciaTela() {
   if (troco <= 0)
     Imprime_display("             C A I X A    L I V R E", clWhite);
   else
-    Imprime_display("Pago: R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), pago, Casas()) + std::string(12, ' ') + "Troco: R$ " +
-                        formatfloat(FormatoValor(Venda.CasasExibidas), troco, Casas()),
+    Imprime_display("Pago: R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), pago, Casas()) + std::string(12, ' ') +
+                        "Troco: R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), troco, Casas()),
                     clWhite);
   lbvendedor->clear();
   lblconsumidor->clear();

@@ -480,7 +480,9 @@ void TfrmVenda::bt_confirmar_fechamentoEnter() {
   if (troco <= 0)
     Imprime_display("[ENTER] Confirma o fechamento...", clWhite);
   else
-    Imprime_display("Troco: R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), troco, Casas()) + "  - [ENTER] Confirmar", clWhite);
+    Imprime_display(
+        "Troco: R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), troco, Casas()) + "  - [ENTER] Confirmar",
+        clWhite);
 }
 
 std::string TfrmVenda::ConfereValores() { return FConfirmacao.ConfereValores(); }

@@ -1401,7 +1401,9 @@ TEST_F(ContasReceber, AReceiptTheQueueRefusesRaises) {
   GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
     return Imp_Usa_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}, linha);
   };
-  GanchosCaixa.Imp_Fecha_Gerencial = [](const std::string& porta) { return Imp_Fecha_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}); };
+  GanchosCaixa.Imp_Fecha_Gerencial = [](const std::string& porta) {
+    return Imp_Fecha_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta});
+  };
   TDadosRecibo d;
   d.NomeCliente = "CONSUMIDOR";
   Recibo(d);

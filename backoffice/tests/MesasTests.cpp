@@ -300,7 +300,9 @@ public:
     GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
       return Imp_Usa_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}, linha);
     };
-    GanchosCaixa.Imp_Fecha_Gerencial = [](const std::string& porta) { return Imp_Fecha_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}); };
+    GanchosCaixa.Imp_Fecha_Gerencial = [](const std::string& porta) {
+      return Imp_Fecha_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta});
+    };
     return arquivo;
   }
   // The document sequence of the till at `numero`: the next one follows it.

@@ -602,8 +602,8 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   // The stopped sale's number goes on, as its recovery row keeps it.
   recuperada.Numero = recuperada.NumeroVenda = recuperada.Contador = venda.Numero;
   recuperada.Aberta = true;
-  const TItensRecuperados itens = RecuperaItens(caixa.Banco(), recuperada.Itens, caixaDaVenda->Ajustes().CasasDecimais,
-                                                    recuperada.CasasExibidas);
+  const TItensRecuperados itens =
+      RecuperaItens(caixa.Banco(), recuperada.Itens, caixaDaVenda->Ajustes().CasasDecimais, recuperada.CasasExibidas);
   recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
   recuperada.iItem = itens.ProximoItem;
@@ -886,7 +886,7 @@ TEST_F(ConfirmacaoSemTela, FechamentoComAsCasasExibidasDaVenda) {
     std::string copia;
     for (const TItemVenda& l : venda.Itens.Linhas()) copia += l.Texto + "\n";
     for (const std::string& t : {PadLeft(c.Total, 10) + "</b>\n", PadLeft(c.Pago, 10) + "</b></i>\n",
-                                  PadLeft(c.Troco, 10) + "</b></i></FONT>\n"})
+                                 PadLeft(c.Troco, 10) + "</b></i></FONT>\n"})
       EXPECT_NE(copia.find(t), std::string::npos) << c.Exibidas << ": " << t << "\n" << copia;
   }
 }

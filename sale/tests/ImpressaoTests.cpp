@@ -84,24 +84,35 @@ TImpressoraCaixa DaReferencia(const std::string& porta) {
   return impressora;
 }
 
-// The receipt of the reference file, from its header to its end.
-void ImprimeReciboDeReferencia(const std::string& porta) {
-  const TImpressoraCaixa impressora = DaReferencia(porta);
-  ASSERT_EQ(Imp_Abre_Cupom(DoPrograma(), impressora, DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(DoPrograma(), impressora, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
-      "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(DoPrograma(), impressora, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
-      "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(DoPrograma(), impressora, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
-      "OK");
+// The receipt of the reference file from its header to its first item,
+// and from its second item to its end.
+void AbreReciboDeReferencia(const TImpressoraCaixa& impressora) {
+  ASSERT_EQ(Imp_Abre_Cupom(DoPrograma(), impressora, DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false),
+            "OK");
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), impressora, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0,
+                           0, "$", Currency(21.99)),
+            "OK");
+}
+
+void TerminaReciboDeReferencia(const TImpressoraCaixa& impressora) {
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), impressora, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0,
+                           0, "$", Currency(16.98)),
+            "OK");
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), impressora, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0,
+                           "$", Currency(7.48)),
+            "OK");
   ASSERT_EQ(Imp_Cancela_Item(DoPrograma(), impressora, "003"), "OK");
   ASSERT_EQ(Imp_Inicia_Fechamento(DoPrograma(), impressora, Currency(38.97), 0, 0, Currency(38.97)), "OK");
   ASSERT_EQ(Imp_Forma_Pgto(DoPrograma(), impressora, "DINHEIRO", 50), "OK");
   ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), impressora, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
   ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), impressora), "OK");
+}
+
+// The receipt of the reference file, from its header to its end.
+void ImprimeReciboDeReferencia(const std::string& porta) {
+  const TImpressoraCaixa impressora = DaReferencia(porta);
+  AbreReciboDeReferencia(impressora);
+  TerminaReciboDeReferencia(impressora);
 }
 
 // The receipt's bytes with the header's time of the reference file (10:30,
@@ -281,9 +292,12 @@ private:
 // whole.
 void ImprimeCancelamentos(const std::string& porta) {
   ImprimeReciboDeReferencia(porta);
-  ASSERT_EQ(Imp_Abre_Cupom(DoPrograma(), Na(porta), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(Imp_Abre_Cupom(DoPrograma(), Na(porta), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false),
+            "OK");
   for (int i = 1; i <= 10; ++i)
-    ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na(porta), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
+    ASSERT_EQ(
+        Imp_Vende_item(DoPrograma(), Na(porta), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i),
+        "OK");
   ASSERT_EQ(Imp_Cancela_Item(DoPrograma(), Na(porta), "005"), "OK");
   ASSERT_EQ(Imp_Cancela_Cupom(DoPrograma(), Na(porta)), "OK");
 }
@@ -394,26 +408,12 @@ TEST_F(ImpressaoNaSerial, FimDoRelatorioEsperaAImpressoraComATelaViva) {
 }
 
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
-  const std::string porta = serial.Port();
-  const TImpressoraCaixa impressora = DaReferencia(porta);
-  ASSERT_EQ(Imp_Abre_Cupom(DoPrograma(), impressora, DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(DoPrograma(), impressora, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
-      "OK");
+  const TImpressoraCaixa impressora = DaReferencia(serial.Port());
+  AbreReciboDeReferencia(impressora);
   // The printer has printed everything and waits.
   const std::string antes = Recebido();
   ASSERT_NE(antes.find("ARROZ TIPO 1 5KG"), std::string::npos);
-  ASSERT_EQ(
-      Imp_Vende_item(DoPrograma(), impressora, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
-      "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(DoPrograma(), impressora, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
-      "OK");
-  ASSERT_EQ(Imp_Cancela_Item(DoPrograma(), impressora, "003"), "OK");
-  ASSERT_EQ(Imp_Inicia_Fechamento(DoPrograma(), impressora, Currency(38.97), 0, 0, Currency(38.97)), "OK");
-  ASSERT_EQ(Imp_Forma_Pgto(DoPrograma(), impressora, "DINHEIRO", 50), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), impressora, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), impressora), "OK");
+  TerminaReciboDeReferencia(impressora);
   ComparaComAReferencia(Recebido());
 }
 
@@ -458,9 +458,9 @@ TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
     avisos.push_back(m);
   });
   const std::string porta = "/dev/full";
-  ASSERT_EQ(
-      Imp_Vende_item(DoPrograma(), Na(porta), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
-      "OK");
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na(porta), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0,
+                           0, "$", Currency(21.99)),
+            "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S", 0), 0u) << avisos[0];
   EXPECT_NE(avisos[0].find(porta), std::string::npos) << avisos[0];
@@ -506,7 +506,8 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
   const int buscas = Buscas();
   EXPECT_EQ(buscas, antes + 1);
   ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "LEITURA X"), "OK");
-  for (const char* linha : {"DINHEIRO      50,00", "TROCO        -11,03"}) ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na("Recibos"), linha), "OK");
+  for (const char* linha : {"DINHEIRO      50,00", "TROCO        -11,03"})
+    ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na("Recibos"), linha), "OK");
   ASSERT_EQ(Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos")), "OK");
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
   const std::string relatorio = cups->WaitForJob("Recibos").Bytes;
@@ -556,9 +557,13 @@ TEST_F(ImpressaoNaFila, CancelamentoDoItemNoTrabalhoDoReciboEODaVendaEncerraO) {
   const std::string arquivo = Bytes();
   ImprimeReciboDeReferencia("Recibos");
   ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
-  ASSERT_EQ(Imp_Abre_Cupom(DoPrograma(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(
+      Imp_Abre_Cupom(DoPrograma(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false),
+      "OK");
   for (int i = 1; i <= 10; ++i)
-    ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na("Recibos"), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
+    ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na("Recibos"), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0,
+                             "$", i),
+              "OK");
   ASSERT_EQ(Imp_Cancela_Item(DoPrograma(), Na("Recibos"), "005"), "OK");
   // Whatever waits goes: nothing of the receipt, still open.
   Impressora().Esvazia();
@@ -658,8 +663,8 @@ TEST_F(ImpressaoNaFila, TrabalhoRecusadoEAvisadoEGuardado) {
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
-  ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na("Recibos"), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
-                           Currency(21.99)),
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na("Recibos"), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99),
+                           0, 0, "$", Currency(21.99)),
             "OK");
   ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na("Recibos"), "FIM", Currency(21.99), 0), "OK");
   ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na("Recibos")), "OK");
@@ -683,7 +688,9 @@ TEST_F(ImpressaoNaFila, FilaQueFalhouEEsperadaNoCancelamentoDaVenda) {
   ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na("Recibos"), "FIM", Currency(21.99), 0), "OK");
   ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na("Recibos")), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
-  ASSERT_EQ(Imp_Abre_Cupom(DoPrograma(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(
+      Imp_Abre_Cupom(DoPrograma(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false),
+      "OK");
   try {
     Imp_Cancela_Cupom(DoPrograma(), Na("Recibos"));
     ADD_FAILURE() << "o cancelamento passou sem a fila";
@@ -740,8 +747,8 @@ TEST_F(ImpressaoTest, ImpressoraQueFalhaAvisadaUmaVez) {
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   const std::string desligada = "/dev/quorsys-impressora-desligada";
   for (int recibo = 1; recibo <= 2; ++recibo) {
-    ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na(desligada), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
-                             Currency(21.99)),
+    ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na(desligada), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1,
+                             Currency(21.99), 0, 0, "$", Currency(21.99)),
               "OK");
     ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na(desligada), "FIM", Currency(21.99), 0), "OK");
     ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na(desligada)), "OK");
