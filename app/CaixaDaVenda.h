@@ -276,6 +276,15 @@ struct TJanelaContingencia {
 
 // What the screen says while a step waits for the back office to renew the
 // till's number (TCaixaDaVenda::RecusaDoNumero).
+// Where the till's receipt printer (TImpressao, sale/UImpressao.h) is kept
+// once made: the sale's printing routines make it the first time they are
+// asked for it (ImpressaoDoCaixa, sale/UFuncoes.h), as this library builds
+// none.
+class TImpressao;
+struct TLocalImpressao {
+  std::shared_ptr<TImpressao> Impressao;
+};
+
 inline const std::string kConfirmandoNumero = "AGUARDE! CONFIRMANDO NA RETAGUARDA O NÚMERO DESTE CAIXA...";
 
 class TCaixaDaVenda {
@@ -327,6 +336,10 @@ public:
   // before any; shared by the copies of the till: the program's is the
   // data module's.
   std::shared_ptr<int> PedidoDoModulo = std::make_shared<int>(1);
+  // The till's receipt printer, shared by the copies of the till so that
+  // all print on one: the program's is the data module's, which ends it
+  // with the program; a till built apart has one of its own.
+  std::shared_ptr<TLocalImpressao> Impressao = std::make_shared<TLocalImpressao>();
   // Where the fuel station's database is (null: nowhere set).
   const TConnectionParams* Posto = nullptr;
 

@@ -105,6 +105,7 @@ TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   caixa.RelerParametros = [this] { LerParametrosTelas(); };
   caixa.EnviarEmail = [this](const std::string& titulo, const std::string& corpo, const std::string& anexo,
                              const std::string& email) { return EnviarFEmail(titulo, corpo, anexo, email); };
+  caixa.Impressao = Impressao;
   return caixa;
 }
 

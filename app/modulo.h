@@ -79,6 +79,10 @@ public:
   // The order module's order the sales are made for, for the program's
   // whole run: every till the data module builds shares it.
   std::shared_ptr<int> PedidoDoModulo = std::make_shared<int>(1);
+  // The receipt printer, for the program's whole run: every till the data
+  // module builds prints on it, and it prints (or tells) what still waits
+  // as the data module ends.
+  std::shared_ptr<TLocalImpressao> Impressao = std::make_shared<TLocalImpressao>();
 
   // Shared queries on the local connection.
   TQuery qr_parametros{&Conexao_pdv, "select * from parametros"};

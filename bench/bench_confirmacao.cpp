@@ -232,7 +232,7 @@ std::string Falha(TTill& till, TfrmVenda& v, const std::string& oque) {
 // end of a run; false (the run told) when not.
 bool ImpressoraConcluida(benchmark::State& state, TTill& till, TfrmVenda& v) {
   v.PDFsDaVenda.AguardaGravacao();
-  if (Imp) Imp->Esvazia();
+  ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()).Esvazia();
   Processa();
   v.PDFsDaVenda.AguardaGravacao();
   if (v.PDFsDaVenda.Pendentes() == 0 && till.caixa.Mensagens.empty()) return true;

@@ -8,6 +8,7 @@
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "sale/DocumentoVenda.h"
+#include "sale/FechamentoCupom.h"
 #include "sale/ImpressaoPendente.h"
 #include "sale/PagamentoVenda.h"
 #include "sale/Troca.h"
@@ -413,7 +414,7 @@ void TConfirmacaoVenda::Conclui() {
   // so that the next CONFIRMAR or start prints only what is left.
   try {
     const TEsperaCurtaBanco espera(FCaixa.Banco());
-    if (!FTela.ImprimeFechamento()) return;
+    if (!ImprimeFechamento(FCaixa, FVenda, FTela)) return;
   } catch (const std::exception& e) {
     causa = e.what();
     RegistraNoLog("Fechamento da venda " + FVenda.NumeroVenda + ": " + causa);
@@ -454,7 +455,7 @@ void TConfirmacaoVenda::Conclui() {
     else
       PassoDaVenda(FVenda.NumeroVenda, PASSO_CARTOES_CONFIRMADOS);
   }
-  if (::FVenda()) ::FVenda()->Clear();
+  if (VendaDoCartao()) VendaDoCartao()->Clear();
   FTela.VendaConcluida();
   BlockInput(false);
   FTela.LiberaConfirmar(false);

@@ -25,7 +25,7 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   const Currency diferenca = Arredonda(entrada.Total - bruto, casas);
   const Currency desconto = diferenca < 0 ? -diferenca : Currency(), acrescimo = diferenca > 0 ? diferenca : Currency();
   try {
-    r.Recusa = Imp_Vende_item(ajustes.Impressora, Zerar(IntToStr(codigo), 6), produto.Nome,
+    r.Recusa = Imp_Vende_item(caixa, ajustes.Impressora, Zerar(IntToStr(codigo), 6), produto.Nome,
                               Utf32ToUtf8(Utf8ToUtf32(produto.Unidade).substr(0, 2)),
                               Retorna_aliquota(produto.CST, produto.Aliquota, 0), entrada.Qtde, entrada.Preco, desconto,
                               acrescimo, "$", bruto);
@@ -37,8 +37,9 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   if (!r.Adicionado()) return r;
 
   TItemVenda linha;
-  linha.Texto = LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde,
-                          entrada.Preco, bruto, ajustes.ExibirEstoque ? &produto.Estoque : nullptr, casas);
+  linha.Texto =
+      LinhaItem(IntToStr(venda.iItem), IntToStr(codigo), produto.Nome, produto.Unidade, entrada.Qtde, entrada.Preco,
+                bruto, ajustes.ExibirEstoque ? &produto.Estoque : nullptr, casas, venda.CasasExibidas);
   linha.Tipo = tlItem;
   linha.Item = Zerar(IntToStr(venda.iItem), 3);
   linha.Codigo = codigo;
@@ -63,8 +64,10 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   GravaItemTemp(caixa.Banco(), caixa.Ajustes().Serie, cupom, linha, "", casas);
   const int antes = venda.Itens.Tamanho();
   r.Linha = venda.Itens.Adiciona(linha);
-  if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas), tlDesconto));
-  if (acrescimo > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas), tlAcrescimo));
+  const int exibidas = venda.CasasExibidas;
+  if (desconto > 0) venda.Itens.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas, exibidas), tlDesconto));
+  if (acrescimo > 0)
+    venda.Itens.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas, exibidas), tlAcrescimo));
   r.Linhas = venda.Itens.Tamanho() - antes;
 
   venda.rTotal_Venda = Arredonda(venda.rTotal_Venda + entrada.Total, casas);
@@ -96,7 +99,7 @@ std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const s
   const int casas = ajustes.CasasDecimais;
   std::string resposta;
   try {
-    resposta = Imp_Cancela_Item(ajustes.Impressora, item.Item);
+    resposta = Imp_Cancela_Item(caixa, ajustes.Impressora, item.Item);
   } catch (const std::exception& e) {
     resposta = e.what();
   }
@@ -104,7 +107,7 @@ std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const s
   // The cancellation line, written to the recovery table before the sale
   // changes.
   TItemVenda cancelamento = CopiaItem(item);
-  cancelamento.Texto = LinhaCancelamento(item.Item, item.Qtde, item.Preco, item.Total, casas);
+  cancelamento.Texto = LinhaCancelamento(item.Item, item.Qtde, item.Preco, item.Total, casas, venda.CasasExibidas);
   cancelamento.Tipo = tlCancelado;
   cancelamento.Item = item.Item;
   cancelamento.Cancelado = 1;

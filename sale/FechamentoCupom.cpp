@@ -20,7 +20,7 @@ namespace {
 // sale's recovery row.
 void NoPapel(const TCaixaDaVenda& caixa, const TVendaAberta& venda, bool& feito, const std::string& passo) {
   feito = true;
-  Imp_Marca(caixa.Ajustes().Impressora, passo);
+  Imp_Marca(caixa, caixa.Ajustes().Impressora, passo);
   PassoDaVenda(venda.NumeroVenda, (PASSO_NO_PAPEL + passo).c_str());
   MarcaNoPapel(caixa.Banco(), passo);
 }
@@ -76,13 +76,15 @@ std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const 
 
 }  // namespace
 
-bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
-                       const TFechamentoNaTela& mostra) {
+bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela) {
   const TAjustesVenda ajustes = caixa.Ajustes();
   const TImpressoraCaixa& impressora = ajustes.Impressora;
   const int casas = ajustes.CasasDecimais;
-  // A money value right-aligned to `n` characters.
-  auto J = [casas](Currency valor, int n) { return PadLeft(formatfloat(fCasasDecimais, valor, casas), n); };
+  // A money value right-aligned to `n` characters, shown with the sale's
+  // places.
+  auto J = [casas, &venda](Currency valor, int n) {
+    return PadLeft(formatfloat(FormatoValor(venda.CasasExibidas), valor, casas), n);
+  };
   auto desiste = [&tela](const std::string& resposta) {
     // CONFIRMAR focused first: its own prompt does not cover the answer.
     tela.LiberaConfirmar(true);
@@ -101,12 +103,6 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     }
   };
   auto linha = [&venda](const std::string& texto) { venda.Itens.Adiciona(LinhaDeTexto(texto, 0)); };
-  auto rolaGrade = [&mostra] {
-    if (mostra.UltimaLinha) mostra.UltimaLinha();
-  };
-  auto avanca = [&mostra] {
-    if (mostra.Avanca) mostra.Avanca();
-  };
   const std::string regua(62, '-');
   // Every figure from the sale's rounded totals: the items at their prices,
   // all discounts and surcharges, what is to pay.
@@ -121,15 +117,16 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   if (!venda.bTotalizado) {
     // The receipt up to here is the items': a stop within the block prints
     // it again from its start.
-    Imp_Marca(impressora, "ITENS");
+    Imp_Marca(caixa, impressora, "ITENS");
     const std::string resposta = NaImpressora([&] {
-      return Imp_Inicia_Fechamento(impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo, pagar);
+      return Imp_Inicia_Fechamento(caixa, impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo,
+                                   pagar);
     });
     if (resposta != "OK") return desiste(resposta);
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
     NoPapel(caixa, venda, venda.bTotalizado, "TOTALIZADO");
-    if (mostra.Totalizado) mostra.Totalizado();
+    tela.FechamentoTotalizado();
     tela.Mensagem("Iniciando o fechamento do Cupom...", TTomMensagem::Normal);
     linha(regua);
     // The screen lists the items after their own discounts: the sale's
@@ -144,8 +141,8 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
       linha(std::string(40, ' ') + std::string(16, '-'));
     }
     linha(PadRight("<b></i>T O T A L   D O   C U P O M   R$", 52) + J(pagar, 10) + "</b>");
-    rolaGrade();
-    avanca();
+    tela.MostraUltimaLinha();
+    tela.MostraAvanco();
   }
 
   // 2. One line per payment form.
@@ -155,18 +152,18 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     const Currency valor = pagamento.Valor(f);
     if (*pagos[f - 1] || valor <= 0) continue;
     const std::string resposta =
-        tenta([&] { return Imp_Forma_Pgto(impressora, nome, valor); }, "Erro ao lançar o " + nome + "!");
+        tenta([&] { return Imp_Forma_Pgto(caixa, impressora, nome, valor); }, "Erro ao lançar o " + nome + "!");
     if (resposta != "OK") return desiste(resposta);
     linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
     NoPapel(caixa, venda, *pagos[f - 1], "PAGO" + IntToStr(f));
-    avanca();
+    tela.MostraAvanco();
   }
 
   // 3. The change.
   const Currency troco = pagamento.Troco;
   if (troco > 0) {
     linha(PadRight("</b></i><FONT color=\"#FF0000\">T R O C O   R$", 75) + J(troco, 10) + "</b></i></FONT>");
-    avanca();
+    tela.MostraAvanco();
   }
 
   // 4. The footer, which ends the receipt: once (a sale finished again,
@@ -176,14 +173,17 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
   if (!venda.bFinalizado) {
     const std::string resposta = tenta(
-        [&] { return Imp_Termina_Fechamento(impressora, mensagem, pagamento.Totalizador, troco, crediario > Currency()); },
+        [&] {
+          return Imp_Termina_Fechamento(caixa, impressora, mensagem, pagamento.Totalizador, troco,
+                                        crediario > Currency());
+        },
         "Erro no ECF!");
     if (resposta != "OK") return desiste(resposta);
     NoPapel(caixa, venda, venda.bFinalizado, "FINALIZADO");
   }
   // Ended once its end is noted: a receipt a stopped till left at its end
   // (whose footer is not printed again) ends here too.
-  if (const std::string resposta = tenta([&] { return Imp_Fecha_Cupom(impressora); }, "Erro no ECF!");
+  if (const std::string resposta = tenta([&] { return Imp_Fecha_Cupom(caixa, impressora); }, "Erro no ECF!");
       resposta != "OK")
     return desiste(resposta);
 
@@ -194,10 +194,10 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
 
   // 6.
   try {
-    rolaGrade();
+    tela.MostraUltimaLinha();
   } catch (const std::exception&) {
   }
-  avanca();
+  tela.MostraAvanco();
   venda.bFinalizado = true;
 
   // 7. The credit-sale voucher.
@@ -205,7 +205,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   comprovante = TComprovanteCrediario();
   if (ajustes.CadastraCrediario && crediario > Currency() && ajustes.ComprovanteCrediario == 1) {
     tela.Mensagem("Aguarde! Imprimindo Comprovante...", TTomMensagem::Normal);
-    std::string resposta = tenta([&] { return Imp_Abre_Gerencial(impressora, PadRight("CREDIÁRIO", 48)); },
+    std::string resposta = tenta([&] { return Imp_Abre_Gerencial(caixa, impressora, PadRight("CREDIÁRIO", 48)); },
                                  "Não foi possível abrir o comprovante de Crediário");
     comprovante.COO = venda.Numero;
     comprovante.GNF = venda.Contadores.GNF;
@@ -213,7 +213,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     if (resposta == "OK" && ajustes.ComprovanteCrediarioProduto == 1) {
       // A line that fails ends the voucher there.
       auto usa = [&](const std::string& texto) {
-        if (resposta == "OK") resposta = NaImpressora([&] { return Imp_Usa_Gerencial(impressora, texto); });
+        if (resposta == "OK") resposta = NaImpressora([&] { return Imp_Usa_Gerencial(caixa, impressora, texto); });
       };
       usa(PadCenter("S E G U N D A   V I A    D O    C U P O M", 48));
       usa(PadCenter("No: " + venda.Numero + " Data:" + FormatDateTime("dd/mm/yyyy", ajustes.Data) +
@@ -247,7 +247,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     if (resposta != "OK") {
       tela.Mensagem("Erro na impressaão do crediário!", TTomMensagem::Erro);
     } else {
-      comprovante.Fechado = tenta([&] { return Imp_Fecha_Comprovante(impressora); },
+      comprovante.Fechado = tenta([&] { return Imp_Fecha_Comprovante(caixa, impressora); },
                                   "Não foi possível finalizar o comprovante de Crediário!") == "OK";
     }
   }

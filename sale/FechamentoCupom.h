@@ -7,27 +7,14 @@
 // once per attempt, never inside a retry of the records.
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include "app/CaixaDaVenda.h"
 #include "sale/TelaDaVenda.h"
 #include "sale/VendaAberta.h"
-
-// What the screen shows as the printout goes on: the item screen again once
-// the totals are on paper, the copy of the receipt at its last line, and
-// the screen drawn as each block reaches the paper.
-struct TFechamentoNaTela {
-  std::function<void()> Totalizado;
-  std::function<void()> UltimaLinha;
-  std::function<void()> Avanca;
-};
 
 // The rest of the receipt and the credit-sale voucher, each step noted in
 // the till's database. A printer step that fails (its answer, or the port's
 // failure it raises) asks the cashier whether to try again; false when the
 // cashier gave up (the sale open with its document, CONFIRMAR pressable
 // again and going on from that step, the printer's answer on the message
-// line).
-bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela,
-                       const TFechamentoNaTela& mostra);
+// line). The screen draws it as it goes, as `tela` asks.
+bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela);

@@ -410,7 +410,7 @@ void TModuloExterno::Cumpre(const TComando& comando) {
 std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const std::string& id) {
   switch (tipo) {
     case 0:
-      if (const TAjustesVenda a = FCaixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(a);
+      if (const TAjustesVenda a = FCaixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(FCaixa, a);
       return "";
     case 1: {
       FCaixa.ConfigurarNFCe();

@@ -8,8 +8,6 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/SysUtils.h"
 #include "platform/db/Database.h"
-#include "sale/TotaisVenda.h"
-#include "sale/Troca.h"
 
 namespace {
 
@@ -74,6 +72,11 @@ TRegrasPagamento RegrasDoCaixa(const TCaixaDaVenda& caixa) {
 
 // Rounded to ten-thousandths first, 1,5 % of 82,33 (1,23495) would become
 // the half 1,2350 and take a cent too many.
+double Arredonda(double valor, int casas) { return RoundABNT(valor, casas, 0.00001); }
+Currency Arredonda(Currency valor, int casas) { return RoundABNT(valor, casas); }
+
+bool FormaTroca(const std::string& nome) { return AnsiUpperCase(Trim(nome)) == "TROCA"; }
+
 Currency Percentual(Currency valor, Currency percentual, int casas) {
   using int128 = __int128;
   const int c = std::clamp(casas, 0, 4);  // no finer than the money keeps

@@ -57,10 +57,18 @@ TRegrasPagamento RegrasDoCaixa(const TCaixaDaVenda& caixa);
 // The kinds of the sale's discount or surcharge, in the panel's order.
 inline const char* const MODOS_DESC_ACRE[] = {"Desconto - %:", "Desconto - R$:", "Acréscimo - %:", "Acréscimo - R$:"};
 
+// ABNT rounding to the sale's decimal places, `casas` (the till's).
+double Arredonda(double valor, int casas);
+Currency Arredonda(Currency valor, int casas);
+
 // A percent of an amount worked out exactly and rounded once to the sale's
 // decimal places, `casas` (ABNT: an exact half to the even digit, anything
 // past it up).
 Currency Percentual(Currency valor, Currency percentual, int casas);
+
+// The payment form a voucher fills (its name in any case): no other way
+// puts an amount on it.
+bool FormaTroca(const std::string& nome);
 
 // Whether the name is one of the list's, ignoring case.
 bool NaLista(const std::vector<std::string>& lista, const std::string& nome);

@@ -362,7 +362,7 @@ std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& 
 
 // ============================================================ the lines of an unfinished sale
 
-TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas, int casas) {
+TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas, int casas, int exibidas) {
   TItensRecuperados r;
   linhas.Limpa();
   // Every row, with the name it was sold with (the stock's for a row
@@ -404,7 +404,7 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas, int casas) 
     if (cancelado == 1) {
       r.TotalItens -= 1;
       r.Total = Arredonda(r.Total - total, casas);
-      l.Texto = LinhaCancelamento(campo("item").AsString(), qtde, unitario, total, casas);
+      l.Texto = LinhaCancelamento(campo("item").AsString(), qtde, unitario, total, casas, exibidas);
       l.Tipo = tlCancelado;
       l.Cancelado = 1;
       linhas.Adiciona(l);
@@ -414,24 +414,24 @@ TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas, int casas) 
     if (cancelado == 2) {
       // The discount line keeps the line's total after the discount.
       r.Total = Arredonda(r.Total - desconto, casas);
-      l.Texto = LinhaDescontoItem(campo("item").AsString(), qtde, desconto, unitario, casas);
+      l.Texto = LinhaDescontoItem(campo("item").AsString(), qtde, desconto, unitario, casas, exibidas);
       l.Tipo = tlDesconto;
       l.Cancelado = 1;
       linhas.Adiciona(l);
       continue;
     }
     const bool descontoDaLinha = contem(comDesconto, item);
-    l.Texto = LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(), l.Produto,
-                        campo("unidade").AsString(), qtde, unitario, ValorBrutoItem(unitario, qtde, casas), nullptr,
-                        casas);
+    l.Texto =
+        LinhaItem(campo("item").AsString(), campo("cod_produto").AsString(), l.Produto, campo("unidade").AsString(),
+                  qtde, unitario, ValorBrutoItem(unitario, qtde, casas), nullptr, casas, exibidas);
     l.Tipo = tlItem;
     l.Cancelado = 0;
     l.Grade = static_cast<int>(campo("GRADE").AsFloat());
     l.CodigoBarras = campo("GRADE_CODBARRAS").AsString();
     linhas.Adiciona(l);
     if (desconto > 0 && !descontoDaLinha)
-      linhas.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas), tlDesconto));
-    if (acrescimo > 0) linhas.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas), tlAcrescimo));
+      linhas.Adiciona(LinhaDeTexto(LinhaDescontoRegistro(desconto, casas, exibidas), tlDesconto));
+    if (acrescimo > 0) linhas.Adiciona(LinhaDeTexto(LinhaAcrescimoRegistro(acrescimo, casas, exibidas), tlAcrescimo));
     r.Total = Arredonda(r.Total + total, casas);
     r.TotalItens += 1;
     r.ProximoItem += 1;

@@ -72,13 +72,14 @@ std::string GravaVendaDesistida(const TCaixaDaVenda& caixa, const TVendaAberta& 
 
 // The lines of an unfinished sale rebuilt from its recovery rows
 // (cupom_item_temp), and its figures: the item total, the live items and the
-// number the next item takes; money rounded to the till's `casas` places.
+// number the next item takes; money rounded to the till's `casas` places
+// and shown with the sale's `exibidas`.
 struct TItensRecuperados {
   Currency Total;
   int TotalItens = 0;
   int ProximoItem = 1;
 };
-TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas, int casas);
+TItensRecuperados RecuperaItens(TConnection& c, TItensVenda& linhas, int casas, int exibidas);
 
 // A step on the till's database, tried three times within a few seconds (a
 // database another program holds is waited for briefly); false, with the

@@ -41,7 +41,7 @@ bool LeVendaAberta(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
   venda.bPago2 = temp.FieldByName("pago2").AsInteger() != 0;
   venda.bPago3 = temp.FieldByName("pago3").AsInteger() != 0;
   venda.bFinalizado = temp.FieldByName("finalizado").AsInteger() != 0;
-  const TItensRecuperados recuperados = RecuperaItens(c, venda.Itens, casas);
+  const TItensRecuperados recuperados = RecuperaItens(c, venda.Itens, casas, venda.CasasExibidas);
   venda.rTotal_Venda = recuperados.Total;
   venda.iTotal_Itens = recuperados.TotalItens;
   venda.iItem = recuperados.ProximoItem;

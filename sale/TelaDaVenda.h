@@ -103,9 +103,12 @@ struct TTelaDaVenda {
   // was issued but not printed, in a notice that takes no key.
   virtual void ImprimeDocumento(const TDocumentoVenda& doc, bool carregar) = 0;
   virtual void AvisaDocumentoNaoImpresso(const std::string& causa) = 0;
-  // The rest of the non-fiscal receipt and the credit-sale voucher; false
-  // when the cashier gave up after a printer failure.
-  virtual bool ImprimeFechamento() = 0;
+  // The closing printout as it reaches the paper (FechamentoCupom.h): the
+  // item screen live again once the totals are on paper, the copy of the
+  // receipt shown at its last line, and the screen drawn after each block.
+  virtual void FechamentoTotalizado() = 0;
+  virtual void MostraUltimaLinha() = 0;
+  virtual void MostraAvanco() = 0;
   // The printer failed within that printout: whether the cashier tries the
   // step again (a yes-or-no box of an error).
   virtual bool TentaOutraVez(const std::string& texto) = 0;

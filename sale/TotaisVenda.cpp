@@ -9,14 +9,23 @@
 #include "fiscal/base/VexoUtil.h"
 #include "platform/db/Database.h"
 
-double Arredonda(double valor, int casas) { return RoundABNT(valor, casas, 0.00001); }
-Currency Arredonda(Currency valor, int casas) { return RoundABNT(valor, casas); }
-
 std::string formatfloat(const std::string& formato, double valor, int casas) {
   return FormatFloat(formato, Arredonda(valor, casas));
 }
 std::string formatfloat(const std::string& formato, Currency valor, int casas) {
   return FormatFloat(formato, Arredonda(valor, casas));
+}
+
+std::string FormatoValor(int casas) { return "###,###,##0." + std::string(std::max(casas, 0), '0'); }
+std::string FormatoGrade(int casas) { return "########0." + std::string(std::max(casas, 0), '0'); }
+
+int CasasExibidasDoItem(Currency totalItem, int confereCasaDecimal) {
+  if (confereCasaDecimal != 1) return 2;
+  const std::string total = FloatToStr(totalItem.ToDouble(), TFormatSettings::Brazilian());
+  double casas = 0;
+  const bool tres =
+      total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
+  return tres ? 3 : 2;
 }
 
 std::string ValorDaLista(Currency valor) { return FormatFloat("###,###,##0.00", valor); }

@@ -7,14 +7,22 @@
 
 #include "platform/Currency.h"
 #include "sale/ItensVenda.h"
+#include "sale/PagamentoVenda.h"
 #include "sale/VendaAberta.h"
 
 class TConnection;
 class TCaixaDaVenda;
 
-// The display formats of money on the screen and in the grid's lines.
-inline std::string fCasasDecimais = "###,###,##0.00";
-inline std::string fGridCasasDecimais = "########0.00";
+// The display formats of money to the till's places, `casas`: on the
+// screen (thousands grouped) and in the grid's lines.
+std::string FormatoValor(int casas);
+std::string FormatoGrade(int casas);
+// The places the sale shows its money with once this item is looked up
+// (TVendaAberta::CasasExibidas): on a till that checks them
+// (CONFERE_CASA_DECIMAL 1), three when the 4th and 5th characters of the
+// item's total as plain decimal text read as a number above zero; two
+// otherwise. Rounding keeps the till's places all the same.
+int CasasExibidasDoItem(Currency totalItem, int confereCasaDecimal);
 // An amount in the lists of documents brought from the back office
 // (quotations, pre-sales): two places, thousands grouped.
 std::string ValorDaLista(Currency valor);
@@ -25,9 +33,6 @@ std::string formatfloat(const std::string& formato, Currency valor, int casas);
 // A quantity as sold (0,437 kg stays 0,437): formatted without the money's
 // rounding first.
 std::string formatqtde(const std::string& formato, double qtde);
-// ABNT rounding to the sale's decimal places, `casas` (the till's).
-double Arredonda(double valor, int casas);
-Currency Arredonda(Currency valor, int casas);
 
 // The promotion discount of these lines: the active promotions of the till
 // whose conditions the sale meets (its item total, a customer identified).

@@ -235,8 +235,6 @@ TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const 
   return v;
 }
 
-bool FormaTroca(const std::string& nome) { return AnsiUpperCase(Trim(nome)) == "TROCA"; }
-
 std::string NumeroDoVoucher(const std::string& digitado) {
   const std::string t = Trim(digitado);
   if (t.size() == 13 && SoDigitos(t) && ValidarGTIN(t).empty()) return t.substr(0, 12);

@@ -74,10 +74,6 @@ std::string RecusaDaTroca(const TVendaTroca& venda, const std::set<std::string>&
 // then.
 TVoucherTroca EmiteVoucherTroca(TConnection& c, const TVendaTroca& venda, const std::set<std::string>& linhas);
 
-// The payment form a voucher fills (its name in any case): no other way
-// puts an amount on it.
-bool FormaTroca(const std::string& nome);
-
 // The voucher number a cashier typed or scanned: a 13-digit EAN-13 with its
 // check digit right gives its first 12 digits; anything else is kept.
 std::string NumeroDoVoucher(const std::string& digitado);

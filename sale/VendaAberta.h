@@ -160,6 +160,12 @@ struct TVendaAberta {
   // and clears it once the sale is done.
   TClienteVenda Cliente;
   TProgressoDocumento Documento;
+  // The places the sale's money is shown with on the screen, in its lines
+  // and on its closing printout (CasasExibidasDoItem), switched by each item
+  // looked up; its rounding keeps the till's places. Kept across Inicia: the
+  // next sale shows as the last item looked up switched it until its own
+  // first item.
+  int CasasExibidas = 2;
   // The live items' total as the customer pays them; the discounts and
   // surcharges of the items, and of the sale once the closing sets them; the
   // promotions' discount; the live items; the number the next item takes.

@@ -166,7 +166,7 @@ void TVenda::Ler() {
 }
 
 void CriarVenda(const std::string& ArqVenda) { venda = std::make_unique<TVenda>(ArqVenda); }
-TVenda* FVenda() { return venda.get(); }
+TVenda* VendaDoCartao() { return venda.get(); }
 
 void SetStatusVenda(TStatusVenda AValue) {
   if (!venda || venda->Status == AValue) return;
@@ -183,20 +183,20 @@ namespace {
 // the card host holds.
 class TVendaTEFPrincipal : public TVendaTEF {
 public:
-  TStatusVenda GetStatusVenda() const override { return FVenda() ? FVenda()->Status : stsLivre; }
+  TStatusVenda GetStatusVenda() const override { return VendaDoCartao() ? VendaDoCartao()->Status : stsLivre; }
   void SetStatusVenda(TStatusVenda AValue) override { ::SetStatusVenda(AValue); }
-  int NumOperacao() const override { return FVenda() ? FVenda()->NumOperacao : 0; }
-  TDateTime DHInicio() const override { return FVenda() ? FVenda()->DHInicio : 0; }
-  Currency ValorInicial() const override { return FVenda() ? FVenda()->ValorInicial : Currency(); }
-  Currency TotalDesconto() const override { return FVenda() ? FVenda()->TotalDesconto : Currency(); }
-  Currency TotalAcrescimo() const override { return FVenda() ? FVenda()->TotalAcrescimo : Currency(); }
-  Currency TotalVenda() const override { return FVenda() ? FVenda()->TotalVenda() : Currency(); }
-  Currency TotalPago() const override { return FVenda() ? FVenda()->TotalPago() : Currency(); }
-  Currency Troco() const override { return FVenda() ? FVenda()->Troco() : Currency(); }
+  int NumOperacao() const override { return VendaDoCartao() ? VendaDoCartao()->NumOperacao : 0; }
+  TDateTime DHInicio() const override { return VendaDoCartao() ? VendaDoCartao()->DHInicio : 0; }
+  Currency ValorInicial() const override { return VendaDoCartao() ? VendaDoCartao()->ValorInicial : Currency(); }
+  Currency TotalDesconto() const override { return VendaDoCartao() ? VendaDoCartao()->TotalDesconto : Currency(); }
+  Currency TotalAcrescimo() const override { return VendaDoCartao() ? VendaDoCartao()->TotalAcrescimo : Currency(); }
+  Currency TotalVenda() const override { return VendaDoCartao() ? VendaDoCartao()->TotalVenda() : Currency(); }
+  Currency TotalPago() const override { return VendaDoCartao() ? VendaDoCartao()->TotalPago() : Currency(); }
+  Currency Troco() const override { return VendaDoCartao() ? VendaDoCartao()->Troco() : Currency(); }
   std::vector<TPagamentoTEF> Pagamentos() const override {
     std::vector<TPagamentoTEF> pagamentos;
-    if (!FVenda()) return pagamentos;
-    const TListaPagamentos& lista = FVenda()->Pagamentos();
+    if (!VendaDoCartao()) return pagamentos;
+    const TListaPagamentos& lista = VendaDoCartao()->Pagamentos();
     for (int i = 0; i < lista.Count(); ++i) {
       const TPagamento& p = lista.Objects(i);
       pagamentos.push_back({p.TipoPagamento, p.ValorPago, p.Rede, p.Cancelada});
@@ -213,10 +213,10 @@ public:
 
 private:
   static bool Marca(const std::string& Rede, const std::string& NSU, Currency Valor, bool confirmado) {
-    if (!FVenda()) return false;
-    TListaPagamentos& lista = FVenda()->Pagamentos();
+    if (!VendaDoCartao()) return false;
+    TListaPagamentos& lista = VendaDoCartao()->Pagamentos();
     const bool achou = confirmado ? lista.ConfirmarPagamento(Rede, NSU, Valor) : lista.CancelarPagamento(Rede, NSU, Valor);
-    if (achou) FVenda()->Gravar();
+    if (achou) VendaDoCartao()->Gravar();
     return achou;
   }
 };
@@ -228,8 +228,8 @@ TVendaTEFPrincipal vendaTEF;
 void RegistraVendaTEF() { IntegracaoTEF().SetVenda(&vendaTEF); }
 
 bool PagamentosCartaoPendentes() {
-  if (!FVenda()) return false;
-  const TListaPagamentos& lista = FVenda()->Pagamentos();
+  if (!VendaDoCartao()) return false;
+  const TListaPagamentos& lista = VendaDoCartao()->Pagamentos();
   for (int i = 0; i < lista.Count(); ++i)
     if (!lista.Objects(i).Confirmada && !lista.Objects(i).Cancelada) return true;
   return false;

@@ -92,11 +92,11 @@ private:
   TListaPagamentos FPagamentos;
 };
 
-// The one sale object of the program (the main window's FVenda), made when
+// The one card sale object of the program (VendaDoCartao), made when
 // the main window is created, and its status property: a change to a status
 // other than stsLivre is saved at once; the status already held saves nothing.
 void CriarVenda(const std::string& ArqVenda);
-TVenda* FVenda();
+TVenda* VendaDoCartao();
 void SetStatusVenda(TStatusVenda AValue);
 
 // The sale object registered with the TEF routines, at the program's start;

@@ -268,8 +268,8 @@ void TfrmVenda::MontaTela() {
     return e;
   };
   ed_qtde = edit("ed_qtde", "Quantidade", "###,###,##0.000", 110);
-  ed_unitario = edit("ed_unitario", "Valor Unitário", "R$ " + fCasasDecimais, 172);
-  ed_total_item = edit("ed_total_item", "Total do Item", "R$ " + fCasasDecimais, 234);
+  ed_unitario = edit("ed_unitario", "Valor Unitário", "R$ " + FormatoValor(Venda.CasasExibidas), 172);
+  ed_total_item = edit("ed_total_item", "Total do Item", "R$ " + FormatoValor(Venda.CasasExibidas), 234);
 
   Rotulo(pn_principal, "Total do Cupom", 630, 300, 240, 22, 11, true);
   lb_total = Nomeia(Rotulo(pn_principal, "R$ 0,00", 630, 322, 384, 50, 26, true), "lb_total");
@@ -800,15 +800,16 @@ void TfrmVenda::MostraLogo() {
 }
 
 void TfrmVenda::AtualizaFormatoCasasDecimais() {
-  ed_unitario->SetDisplayFormat("R$ " + fCasasDecimais);
-  ed_total_item->SetDisplayFormat("R$ " + fCasasDecimais);
+  ed_unitario->SetDisplayFormat("R$ " + FormatoValor(Venda.CasasExibidas));
+  ed_total_item->SetDisplayFormat("R$ " + FormatoValor(Venda.CasasExibidas));
   for (TEditNumerico* e : {ed_total_pagar, ed_forma1, ed_forma2, ed_forma3, ed_totalizador})
-    e->SetDisplayFormat(fCasasDecimais);
+    e->SetDisplayFormat(FormatoValor(Venda.CasasExibidas));
 }
 
 void TfrmVenda::AtualizaTotais() {
   lb_item->setText(QString::number(Venda.iTotal_Itens));
-  lb_total->setText(QString::fromStdString("R$ " + formatfloat(fCasasDecimais, Venda.rTotal_Venda, Casas())));
+  lb_total->setText(
+      QString::fromStdString("R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), Venda.rTotal_Venda, Casas())));
 }
 
 // ============================================================ creation
@@ -920,8 +921,8 @@ void TfrmVenda::FormShow() {
     // The card host settles what a stopped run left pending by the sale's
     // state as it was saved: confirmed for a sale finished with its
     // document, undone otherwise.
-    if (FVenda()) {
-      FVenda()->Ler();
+    if (VendaDoCartao()) {
+      VendaDoCartao()->Ler();
       if (DocumentoVenda::Ler(Caixa.Banco()).Etapa >= 2 && PagamentosCartaoPendentes()) SetStatusVenda(stsFinalizada);
     }
     IntegracaoTEF().ConfigurarTEF();

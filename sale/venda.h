@@ -263,7 +263,9 @@ public:
   // one is refused or fails.
   void TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo, const std::vector<Currency>& CartoesValor);
   // The closing printout (FechamentoCupom.h), drawn on this screen.
-  bool ImprimeFechamento() override;
+  void FechamentoTotalizado() override;
+  void MostraUltimaLinha() override;
+  void MostraAvanco() override;
   bool TentaOutraVez(const std::string& texto) override;
 
   // ---- the document's contingency forced (venda_confirmacao.cpp)

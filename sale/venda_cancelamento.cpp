@@ -76,8 +76,8 @@ void TfrmVenda::ed_cancelar_itemKeyPress(int key) {
     const int casas = Casas();
     Imprime_display("Cancelar: " + Zerar(numero, 3) + " " + LeftStrNativeString(l.Produto, 15) + " " +
                         formatqtde("###,###,##0.000", l.Qtde) + " x " + "R$ " +
-                        formatfloat(fCasasDecimais, l.Preco, casas) + " = " + "R$ " +
-                        formatfloat(fCasasDecimais, l.Total, casas),
+                        formatfloat(FormatoValor(Venda.CasasExibidas), l.Preco, casas) + " = " + "R$ " +
+                        formatfloat(FormatoValor(Venda.CasasExibidas), l.Total, casas),
                     clWhite);
     FItemCancelar = numero;
     FSairCampo = true;
@@ -229,7 +229,7 @@ void TfrmVenda::ed_desc_acres_itemKeyPress(int key) {
   }
   FDescontoValor = desconto;
   Imprime_display("Desconto: " + Zerar(FItemDesconto, 3) + " " + LeftStrNativeString(item.Produto, 15) + " DE " +
-                      "R$ " + formatfloat(fCasasDecimais, desconto, casas),
+                      "R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), desconto, casas),
                   clWhite);
   FSairCampo = true;
   ed_desc_acres_item->hide();
@@ -262,7 +262,7 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   const Currency descontoDaLinha = Arredonda(item.Desconto + desconto, casas);
 
   TItemVenda linha = CopiaItem(item);
-  linha.Texto = LinhaDescontoItem(sItem, item.Qtde, desconto, item.Preco, casas);
+  linha.Texto = LinhaDescontoItem(sItem, item.Qtde, desconto, item.Preco, casas, Venda.CasasExibidas);
   linha.Tipo = tlDesconto;
   linha.Item = Zerar(sItem, 3);
   linha.Desconto = desconto;
@@ -287,7 +287,9 @@ void TfrmVenda::Desconto_Item(const std::string& sItem, Currency desconto) {
   AtualizaTotais();
   AtualizarTotaisDesc_Acres(Venda, casas);
   AtualizarDescontoTotal(Caixa, Venda);
-  Imprime_display("DESCONTO DE " + formatfloat(fCasasDecimais, desconto, casas) + " EM " + Zerar(sItem, 4), clWhite);
+  Imprime_display(
+      "DESCONTO DE " + formatfloat(FormatoValor(Venda.CasasExibidas), desconto, casas) + " EM " + Zerar(sItem, 4),
+      clWhite);
   Imprime_display("INFORME O PRODUTO...", clWhite);
   FocoCodigo();
 }
@@ -328,7 +330,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
       else
         Cancela_cupom_fechado("");
     } else if (titulo == "Abrir Gaveta") {
-      if (const TAjustesVenda a = Caixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(a);
+      if (const TAjustesVenda a = Caixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(Caixa, a);
       Pausa(1500);
       Imprime_display_anterior();
       FocoCodigo();

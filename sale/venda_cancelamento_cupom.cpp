@@ -43,9 +43,9 @@ void Relatorio(const std::string& titulo, const std::string& numero, const std::
 
 // The sale's cancellation on the till's receipt printer: its answer ("OK"),
 // or why it failed.
-std::string CancelamentoNaImpressora(const TImpressoraCaixa& impressora) {
+std::string CancelamentoNaImpressora(const TCaixaDaVenda& caixa) {
   try {
-    return Imp_Cancela_Cupom(impressora);
+    return Imp_Cancela_Cupom(caixa, caixa.Ajustes().Impressora);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -95,7 +95,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   const bool imprimeDepois = DadosDaOrigem(Venda.Origem.Tipo).CancelaNoPapelDepois;
   const bool imprime = !LancaAbastecimento;
   if (imprime && !imprimeDepois) {
-    const std::string resposta = CancelamentoNaImpressora(Caixa.Ajustes().Impressora);
+    const std::string resposta = CancelamentoNaImpressora(Caixa);
     if (resposta != "OK") {
       MostraRecusa(resposta);
       FocoCodigo();
@@ -113,7 +113,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   // screen is ready for the next sale.
   std::string naoImpresso;
   if (imprime && imprimeDepois) {
-    const std::string resposta = CancelamentoNaImpressora(Caixa.Ajustes().Impressora);
+    const std::string resposta = CancelamentoNaImpressora(Caixa);
     if (resposta != "OK") {
       RegistraNoLog("Cancelamento da venda " + numero + " não impresso: " + resposta);
       naoImpresso = resposta;
@@ -136,7 +136,7 @@ void TfrmVenda::DesistirDaVenda(bool cancela) {
   pn_principal->setEnabled(true);
   SetMenuAtivo(pop_principal);
   DefineSitPDV();
-  if (FVenda()) FVenda()->Clear();
+  if (VendaDoCartao()) VendaDoCartao()->Clear();
   LiberaMesa();
   if (!naoImpresso.empty()) {
     BlockInput(false);
@@ -201,7 +201,7 @@ bool TfrmVenda::CancelaVenda(TQuery& venda) {
 
   Imprime_display("Aguarde! Cancelando cupom " + numeroVenda + "!", clYellow);
   Pausa(1000);
-  const std::string resposta = CancelamentoNaImpressora(Caixa.Ajustes().Impressora);
+  const std::string resposta = CancelamentoNaImpressora(Caixa);
   if (resposta != "OK") {
     MostraRecusa(resposta);
     FocoCodigo();

@@ -8,7 +8,7 @@
 
 void TfrmVenda::TratarPagamentoComCartao(const std::vector<std::string>& CartoesTipo,
                                          const std::vector<Currency>& CartoesValor) {
-  TVenda& venda = *FVenda();
+  TVenda& venda = *VendaDoCartao();
   TVexoTEFD& tef = IntegracaoTEF().VexoTEFD1;
   // A new operation, numbered after the one the file keeps.
   venda.Clear();

@@ -33,7 +33,6 @@
 #include "sale/UFuncoes.h"
 #include "sale/VendaGravada.h"
 #include "sale/uVendaClass.h"
-#include "sale/FechamentoCupom.h"
 #include "sale/venda.h"
 #include "sat/VexoSAT.h"
 #include "sat/extrato/VexoSATExtratoFortesFr.h"
@@ -49,16 +48,16 @@ namespace {
 // job sent: they follow once the screen is free.
 class TEsperaConfirmacao {
 public:
-  TEsperaConfirmacao(QWidget& tela, TPDFsDaVenda& pdfs) : FTela(tela), FPDFs(pdfs) {
+  TEsperaConfirmacao(QWidget& tela, TPDFsDaVenda& pdfs, TImpressao& impressao)
+      : FTela(tela), FPDFs(pdfs), FImpressao(impressao) {
     FTela.setUpdatesEnabled(false);
     FPDFs.Retem();
-    InicializaVariaveis();
-    Imp->Retem();
+    FImpressao.Retem();
   }
   ~TEsperaConfirmacao() {
     FTela.setUpdatesEnabled(true);
     FPDFs.Libera();
-    Imp->Libera();
+    FImpressao.Libera();
   }
   TEsperaConfirmacao(const TEsperaConfirmacao&) = delete;
   TEsperaConfirmacao& operator=(const TEsperaConfirmacao&) = delete;
@@ -66,6 +65,7 @@ public:
 private:
   QWidget& FTela;
   TPDFsDaVenda& FPDFs;
+  TImpressao& FImpressao;
 };
 
 // The XML file of a document as the recovery row keeps it.
@@ -189,15 +189,14 @@ void TfrmVenda::LiberaConfirmar(bool foca) {
   bt_confirmar_fechamentoEnter();
 }
 
-bool TfrmVenda::ImprimeFechamento() {
-  return ::ImprimeFechamento(Caixa, Venda, *this,
-                             {[this] { pn_principal->setEnabled(true); },
-                              [this] {
-                                grid->SelecionaUltima();
-                                grid->setFocus();
-                              },
-                              [] { Application::ProcessMessages(); }});
+void TfrmVenda::FechamentoTotalizado() { pn_principal->setEnabled(true); }
+
+void TfrmVenda::MostraUltimaLinha() {
+  grid->SelecionaUltima();
+  grid->setFocus();
 }
+
+void TfrmVenda::MostraAvanco() { Application::ProcessMessages(); }
 
 bool TfrmVenda::TentaOutraVez(const std::string& texto) {
   BlockInput(false);
@@ -215,7 +214,7 @@ void TfrmVenda::bt_confirmar_fechamentoClick() {
   // the screen shows.
   if (RecusaTeclaAdiantada()) return;
   FConfirmando = true;
-  const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda);
+  const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda, ImpressaoDoCaixa(Caixa));
   BlockInput(true);
   ED_FOCUS->setFocus();
   bt_confirmar_fechamento->setEnabled(false);
@@ -304,7 +303,7 @@ void TfrmVenda::ImprimeCopias(bool& preview, const std::function<void()>& comple
       if (KDialog("Deseja imprimir o cupom?", "DoriReduru", tdtPergunta, false, 0))
         imprime();
       else if (Caixa.Ajustes().Gaveta == GavImpNaoFiscal)
-        AcionaGavetaNaoFiscal(Caixa.Ajustes());
+        AcionaGavetaNaoFiscal(Caixa, Caixa.Ajustes());
     }
   }
   if (Caixa.Ajustes().Parametros.PERGUNTA_DELIVERY == 0) {
@@ -462,7 +461,7 @@ void TfrmVenda::AgendaExtrato(TDocumentoAImprimir registro, const std::string& i
 }
 
 void TfrmVenda::RetomaImpressoes() {
-  InicializaVariaveis();
+  TImpressao& impressao = ImpressaoDoCaixa(Caixa);
   std::string numero, aberta;
   {
     TQuery temp(&Caixa.Banco(), "select numero, doc_etapa from cupom_temp");
@@ -473,11 +472,11 @@ void TfrmVenda::RetomaImpressoes() {
     if (!temp.IsEmpty() && temp.FieldByName("doc_etapa").AsInteger() == 2) aberta = numero;
   }
   // What a stopped till left goes to the till's port as it is set today.
-  Imp->SetPorta(Caixa.Ajustes().Impressora.Porta);
+  impressao.SetPorta(Caixa.Ajustes().Impressora.Porta);
   // A receipt the printer had not printed whole when the till stopped goes
   // again, whole: the cashier hands the customer that one. The open sale's
   // goes on as the sale does, from the last step of its closing it reached.
-  const TImpressao::TRetomada retomada = Imp->Retoma(numero.empty() ? "" : ReciboDaVenda(numero));
+  const TImpressao::TRetomada retomada = impressao.Retoma(numero.empty() ? "" : ReciboDaVenda(numero));
   if (const int reimpressas = retomada.Reimpressas; reimpressas > 0) {
     const std::string aviso = reimpressas == 1 ? "Um recibo interrompido quando o caixa parou foi impresso novamente, inteiro."
                                                : IntToStr(reimpressas) +
@@ -549,8 +548,8 @@ void TfrmVenda::ReiniciaTela() {
   if (troco <= 0)
     Imprime_display("             C A I X A    L I V R E", clWhite);
   else
-    Imprime_display("Pago: R$ " + formatfloat(fCasasDecimais, pago, Casas()) + std::string(12, ' ') + "Troco: R$ " +
-                        formatfloat(fCasasDecimais, troco, Casas()),
+    Imprime_display("Pago: R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), pago, Casas()) + std::string(12, ' ') +
+                        "Troco: R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), troco, Casas()),
                     clWhite);
   lbvendedor->clear();
   lblconsumidor->clear();
@@ -600,7 +599,7 @@ void TfrmVenda::OfereceEmail() {
 
 void TfrmVenda::ConcluiVendaRecuperada() {
   FConfirmando = true;
-  const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda);
+  const TEsperaConfirmacao espera(*FConteudo, PDFsDaVenda, ImpressaoDoCaixa(Caixa));
   try {
     FConfirmacao.ConcluiVendaRecuperada();
   } catch (...) {

@@ -54,7 +54,7 @@ void TfrmVenda::MontaFechamento() {
     return l;
   };
   auto edit = [this](const char* nome, int x, int y, int w, bool leitura) {
-    auto* e = new TEditNumerico(pn_fechamento, fCasasDecimais);
+    auto* e = new TEditNumerico(pn_fechamento, FormatoValor(Venda.CasasExibidas));
     e->setObjectName(nome);
     e->setGeometry(x, y, w, 34);
     QFont f = e->font();
@@ -204,7 +204,7 @@ void TfrmVenda::MostraPagamento() {
   cb_desc_acre->blockSignals(true);
   cb_desc_acre->setCurrentIndex(p.Modo);
   cb_desc_acre->blockSignals(false);
-  ED_DESC_ACRE->SetDisplayFormat(p.Modo == 0 || p.Modo == 2 ? "##0.00%" : fCasasDecimais);
+  ED_DESC_ACRE->SetDisplayFormat(p.Modo == 0 || p.Modo == 2 ? "##0.00%" : FormatoValor(Venda.CasasExibidas));
   ED_DESC_ACRE->SetValue(p.DescAcre);
   ED_DESC_ACRE->setEnabled(!p.DescontoFixo);
   for (int f = 1; f <= 3; ++f) {
@@ -479,7 +479,9 @@ void TfrmVenda::bt_confirmar_fechamentoEnter() {
   if (troco <= 0)
     Imprime_display("[ENTER] Confirma o fechamento...", clWhite);
   else
-    Imprime_display("Troco: R$ " + formatfloat(fCasasDecimais, troco, Casas()) + "  - [ENTER] Confirmar", clWhite);
+    Imprime_display(
+        "Troco: R$ " + formatfloat(FormatoValor(Venda.CasasExibidas), troco, Casas()) + "  - [ENTER] Confirmar",
+        clWhite);
 }
 
 std::string TfrmVenda::ConfereValores() { return FConfirmacao.ConfereValores(); }

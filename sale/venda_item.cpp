@@ -186,7 +186,7 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     try {
       const TClienteVenda& cli = Venda.Cliente;
       const TAjustesVenda a = Caixa.Ajustes();
-      resposta = Imp_Abre_Cupom(Caixa.Banco(), a.Impressora, a.Data, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
+      resposta = Imp_Abre_Cupom(Caixa, a.Impressora, a.Data, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
                                 cli.ConsumidorEndereco, Caixa.Ajustes().IdentificaConsumidor);
     } catch (const std::exception& e) {
       resposta = e.what();
@@ -295,14 +295,7 @@ bool TfrmVenda::Localizar_Produto(std::string t, bool pesquisa) {
     ItemDigitado.Qtde = ItemDigitado.Preco > 0 ? RoundABNT(ItemDigitado.Qtde / ItemDigitado.Preco.ToDouble(), 3) : 0;
   }
 
-  bool tresCasas = false;
-  if (Caixa.Ajustes().Parametros.CONFERE_CASA_DECIMAL == 1) {
-    const std::string total = FloatToStr(ItemDigitado.Total.ToDouble(), TFormatSettings::Brazilian());
-    double casas = 0;
-    tresCasas = total.size() >= 5 && TryStrToFloat(total.substr(3, 2), casas, TFormatSettings::Brazilian()) && casas > 0;
-  }
-  fCasasDecimais = tresCasas ? "###,###,##0.000" : "###,###,##0.00";
-  fGridCasasDecimais = tresCasas ? "########0.000" : "########0.00";
+  Venda.CasasExibidas = CasasExibidasDoItem(ItemDigitado.Total, Caixa.Ajustes().Parametros.CONFERE_CASA_DECIMAL);
 
   if (p.Foto.empty()) {
     img_foto_produto->hide();
@@ -500,7 +493,7 @@ void TfrmVenda::ed_total_itemKeyPress() {
     double qtde = RoundABNT(digitado.ToDouble() / unitario.ToDouble(), 3);
     const int casas = Casas();
     Currency total = ValorBrutoItem(unitario, qtde, casas);
-    const auto texto = [casas](Currency v) { return formatfloat(fGridCasasDecimais, v, casas); };
+    const auto texto = [this, casas](Currency v) { return formatfloat(FormatoGrade(Venda.CasasExibidas), v, casas); };
     if (texto(total) != texto(digitado)) {
       const bool sobe = digitado > total;
       while (texto(total) != texto(digitado)) {
@@ -577,7 +570,7 @@ void TfrmVenda::Registra_Item() {
   Imprime_display_teclado(lb_produto->text().toStdString(),
                           FormatFloat("###,###,##0.000", ItemDigitado.Qtde) + " x R$ " +
                               FormatFloat("###,###,##0.000", ItemDigitado.Preco) + " = R$ " +
-                              formatfloat(fCasasDecimais, ItemDigitado.Total, Casas()));
+                              formatfloat(FormatoValor(Venda.CasasExibidas), ItemDigitado.Total, Casas()));
   AtualizaTotais();
   ed_barra->clear();
 }

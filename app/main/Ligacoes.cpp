@@ -179,19 +179,23 @@ void LigaRelatorios() {
 }  // namespace
 
 void LigaGerencialAoCaixa() {
-  const auto impressora = [](const std::string& porta) {
-    TImpressoraCaixa i = frmmodulo->CaixaDaVenda().Ajustes().Impressora;
+  // The program's till, its receipt printer at the port.
+  const auto impressora = [](const TCaixaDaVenda& caixa, const std::string& porta) {
+    TImpressoraCaixa i = caixa.Ajustes().Impressora;
     i.Porta = porta;
     return i;
   };
   GanchosCaixa.Imp_Usa_Gerencial = [impressora](const std::string& porta, const std::string& linha) {
-    return Imp_Usa_Gerencial(impressora(porta), linha);
+    const TCaixaDaVenda caixa = frmmodulo->CaixaDaVenda();
+    return Imp_Usa_Gerencial(caixa, impressora(caixa, porta), linha);
   };
   GanchosCaixa.Imp_Abre_Gerencial = [impressora](const std::string& porta, const std::string& titulo) {
-    return Imp_Abre_Gerencial(impressora(porta), titulo);
+    const TCaixaDaVenda caixa = frmmodulo->CaixaDaVenda();
+    return Imp_Abre_Gerencial(caixa, impressora(caixa, porta), titulo);
   };
   GanchosCaixa.Imp_Fecha_Gerencial = [impressora](const std::string& porta) {
-    return Imp_Fecha_Gerencial(impressora(porta));
+    const TCaixaDaVenda caixa = frmmodulo->CaixaDaVenda();
+    return Imp_Fecha_Gerencial(caixa, impressora(caixa, porta));
   };
 }
 

@@ -637,7 +637,7 @@ TEST_F(ContasReceber, TheTillBooksWhatCameInByItsMeans) {
   frmmodulo->Ajustes.Impressora.Porta = impressora;
   frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
   GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
-    return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+    return Imp_Usa_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}, linha);
   };
   caixa->Formularios["frmcontasreceber_banco"] = [](QDialog& f) {
     auto& b = static_cast<Tfrmcontasreceber_banco&>(f);
@@ -1270,7 +1270,7 @@ TEST_F(ContasReceber, TheReceiptOnTheReceiptPrinterAndItsTwoRows) {
   frmmodulo->Ajustes.Impressora.Porta = impressora;
   frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
   GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
-    return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+    return Imp_Usa_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}, linha);
   };
   sGNF = "1234567890";
   const std::string numero = caixa->Valor("select NUMERO from SEQUENCIA").AsString();
@@ -1395,14 +1395,15 @@ TEST_F(ContasReceber, AReceiptTheQueueRefusesRaises) {
   fake::CupsServer cups;
   cups.AddQueue("Recibos");
   // The printer of a till that starts (its worker meets this server).
-  delete Imp;
-  Imp = nullptr;
+  frmmodulo->CaixaDaVenda().Impressao->Impressao.reset();
   frmmodulo->Ajustes.Impressora.Porta = "Recibos";
   frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
   GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
-    return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+    return Imp_Usa_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}, linha);
   };
-  GanchosCaixa.Imp_Fecha_Gerencial = [](const std::string& porta) { return Imp_Fecha_Gerencial({NaoFiscal, porta}); };
+  GanchosCaixa.Imp_Fecha_Gerencial = [](const std::string& porta) {
+    return Imp_Fecha_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta});
+  };
   TDadosRecibo d;
   d.NomeCliente = "CONSUMIDOR";
   Recibo(d);
@@ -1414,8 +1415,7 @@ TEST_F(ContasReceber, AReceiptTheQueueRefusesRaises) {
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("Recibos"), std::string::npos) << e.what();
   }
-  delete Imp;
-  Imp = nullptr;
+  frmmodulo->CaixaDaVenda().Impressao->Impressao.reset();
 }
 
 // The receipt report's template missing from the till's folder: the cashier
@@ -1445,7 +1445,7 @@ TEST_F(ContasReceber, AReceiptOfNothingHasNothingInWords) {
   frmmodulo->Ajustes.Impressora.Porta = impressora;
   frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
   GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
-    return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+    return Imp_Usa_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}, linha);
   };
   TDadosRecibo d;
   d.NomeCliente = "CONSUMIDOR";

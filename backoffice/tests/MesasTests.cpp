@@ -295,12 +295,14 @@ public:
     frmmodulo->Ajustes.Impressora.Porta = arquivo;
     frmmodulo->Ajustes.Impressora.Tipo = NaoFiscal;
     GanchosCaixa.Imp_Abre_Gerencial = [](const std::string& porta, const std::string& titulo) {
-      return Imp_Abre_Gerencial({NaoFiscal, porta}, titulo);
+      return Imp_Abre_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}, titulo);
     };
     GanchosCaixa.Imp_Usa_Gerencial = [](const std::string& porta, const std::string& linha) {
-      return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+      return Imp_Usa_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}, linha);
     };
-    GanchosCaixa.Imp_Fecha_Gerencial = [](const std::string& porta) { return Imp_Fecha_Gerencial({NaoFiscal, porta}); };
+    GanchosCaixa.Imp_Fecha_Gerencial = [](const std::string& porta) {
+      return Imp_Fecha_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta});
+    };
     return arquivo;
   }
   // The document sequence of the till at `numero`: the next one follows it.
@@ -559,7 +561,7 @@ TEST_F(Mesas, APrinterThatFailsIsAskedAboutAndTheGroupPrintedAgain) {
   int falhas = 0;
   GanchosCaixa.Imp_Usa_Gerencial = [&falhas](const std::string& porta, const std::string& linha) {
     if (linha.starts_with("002 ") && falhas++ == 0) throw EInOutError("Impressora sem papel");
-    return Imp_Usa_Gerencial({NaoFiscal, porta}, linha);
+    return Imp_Usa_Gerencial(frmmodulo->CaixaDaVenda(), {NaoFiscal, porta}, linha);
   };
   auto tela = Lista();
   caixa->Ambiente.Respostas = {R::rmSim};

@@ -13,6 +13,7 @@
 #include "app/modulo.h"
 #include "fiscal/nfe/VexoNFe.h"
 #include "platform/IniFiles.h"
+#include "sale/UFuncoes.h"
 
 TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
   TCaixa caixa;
@@ -213,4 +214,22 @@ TEST(CaixaDaVenda, TheScreensQuestionsGoThroughTheTill) {
   // No e-mail server set: the data module's failure comes back.
   EXPECT_NE(till.EnviarEmail("Assunto", "Texto", "", "cliente@exemplo.com.br").find("servidor de e-mail"),
             std::string::npos);
+}
+
+// The receipt printer is the till's: every copy of the program's till, made
+// before or after the printer was, prints on the one printer of the data
+// module; a test's till, and its copies, on one of their own.
+TEST(CaixaDaVenda, TheProgramsTillCopiesShareOnePrinterATestTillHasItsOwn) {
+  TCaixa caixa;
+  caixa.Inicia();
+  const TCaixaDaVenda antes = frmmodulo->CaixaDaVenda();
+  TImpressao& doPrograma = ImpressaoDoCaixa(frmmodulo->CaixaDaVenda());
+  EXPECT_EQ(&ImpressaoDoCaixa(antes), &doPrograma);
+  EXPECT_EQ(&ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()), &doPrograma);
+
+  TCaixaDoModelo modelo(caixa.Banco());
+  const TCaixaDaVenda copia = modelo.Caixa;
+  TImpressao& doTeste = ImpressaoDoCaixa(modelo.Caixa);
+  EXPECT_NE(&doTeste, &doPrograma);
+  EXPECT_EQ(&ImpressaoDoCaixa(copia), &doTeste);
 }

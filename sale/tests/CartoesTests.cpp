@@ -47,7 +47,7 @@ TEST_F(Cartoes, OQueOHostMudaNoValorFicaNoPagamento) {
   falsa.Cenario(cenario);
   for (const auto& c : casos) {
     caixa.Venda().TratarPagamentoComCartao({c.Codigo}, {Currency(c.Valor)});
-    const TVenda& venda = *FVenda();
+    const TVenda& venda = *VendaDoCartao();
     ASSERT_EQ(venda.Pagamentos().Count(), 1) << c.Resultado;
     const TPagamento& p = venda.Pagamentos().Objects(0);
     EXPECT_EQ(p.TipoPagamento, c.Codigo);
@@ -62,9 +62,9 @@ TEST_F(Cartoes, OQueOHostMudaNoValorFicaNoPagamento) {
 
 TEST_F(Cartoes, DoisCartoesEUmaFormaSemTEF) {
   falsa.Cenario("transacao\nresultado|aprovada\ntransacao\nresultado|aprovada\n");
-  const int antes = FVenda()->NumOperacao;
+  const int antes = VendaDoCartao()->NumOperacao;
   caixa.Venda().TratarPagamentoComCartao({"04", "03", "99"}, {50, 30, 5});
-  TVenda& venda = *FVenda();
+  TVenda& venda = *VendaDoCartao();
   EXPECT_EQ(venda.NumOperacao, antes + 1);
   EXPECT_DOUBLE_EQ(venda.ValorInicial.ToDouble(), 85);
   ASSERT_EQ(venda.Pagamentos().Count(), 3);
@@ -88,7 +88,7 @@ TEST_F(Cartoes, SegundoCartaoRecusadoDeixaOPrimeiroPendenteParaODesfazer) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "Erro na transação TEF");
   }
-  ASSERT_EQ(FVenda()->Pagamentos().Count(), 1);
+  ASSERT_EQ(VendaDoCartao()->Pagamentos().Count(), 1);
   EXPECT_TRUE(PagamentosCartaoPendentes());
   IntegracaoTEF().CancelarVendaTef();
   EXPECT_FALSE(PagamentosCartaoPendentes());

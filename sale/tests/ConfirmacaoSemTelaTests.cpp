@@ -50,13 +50,10 @@ public:
   bool DesisteResponde = true;
   std::deque<bool> Respostas;
   std::vector<std::string> Impressos;  // the documents printed: their kind, and whether loaded from their file
-  int Liberacoes = 0, Restauracoes = 0, Fechamentos = 0, VoltasAosItens = 0, Concluidas = 0;
+  int Liberacoes = 0, Restauracoes = 0, VoltasAosItens = 0, Concluidas = 0;
+  int Fechamentos = 0;  // the closings whose totals reached the paper
   std::vector<bool> Recuperadas;  // each restart's sale drawn: whether it had its recovery row
   std::vector<std::string> Obrigatorias;  // the questions only their buttons answer
-  bool FechamentoImpresso = true;  // the closing printout's answer
-  bool FechamentoNoPapel = false;  // the closing printed for real, on the till's printer
-  TVendaAberta* Venda = nullptr;   // the sale whose closing it prints
-  const TCaixaDaVenda* Caixa = nullptr;  // and the till it notes it in
   std::function<void(const std::string&)> AoMensagem;  // told each text of the message line
   std::function<void(const std::string&)> AoPerguntar;  // told each question before it is answered
 
@@ -103,13 +100,9 @@ public:
     Impressos.push_back(doc.Tipo + (carregar ? " carregado" : ""));
   }
   void AvisaDocumentoNaoImpresso(const std::string& causa) override { Avisos.push_back(causa); }
-  bool ImprimeFechamento() override {
-    Fechamentos += 1;
-    if (FechamentoNoPapel) return ::ImprimeFechamento(*Caixa, *Venda, *this, {});
-    // The closing printout, when it ends, is what lets the records go.
-    if (FechamentoImpresso && Venda) Venda->bFinalizado = true;
-    return FechamentoImpresso;
-  }
+  void FechamentoTotalizado() override { ++Fechamentos; }
+  void MostraUltimaLinha() override {}
+  void MostraAvanco() override {}
   bool TentaOutraVez(const std::string& texto) override { return Pergunta(texto); }
   void VoltaAosItens() override { ++VoltasAosItens; }
   void VendaConcluida() override { ++Concluidas; }
@@ -144,8 +137,6 @@ protected:
     ajustes.Impressora.Tipo = NaoFiscal;
     ajustes.Impressora.Porta = caixa.PortaImpressora();
     caixaDaVenda = &modelo->Caixa;
-    tela.Venda = &venda;
-    tela.Caixa = caixaDaVenda;
   }
   // An open sale with its recovery row: a product of 15,00 paid with 20,00
   // in cash, its payment kept with the recovery row as CONFIRMAR keeps it.
@@ -611,13 +602,13 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   // The stopped sale's number goes on, as its recovery row keeps it.
   recuperada.Numero = recuperada.NumeroVenda = recuperada.Contador = venda.Numero;
   recuperada.Aberta = true;
-  const TItensRecuperados itens = RecuperaItens(caixa.Banco(), recuperada.Itens, caixaDaVenda->Ajustes().CasasDecimais);
+  const TItensRecuperados itens =
+      RecuperaItens(caixa.Banco(), recuperada.Itens, caixaDaVenda->Ajustes().CasasDecimais, recuperada.CasasExibidas);
   recuperada.rTotal_Venda = itens.Total;
   recuperada.iTotal_Itens = itens.TotalItens;
   recuperada.iItem = itens.ProximoItem;
   recuperada.Pagamento.Regras = RegrasDoCaixa(*caixaDaVenda);
   TTelaDeTeste outra;
-  outra.Venda = &recuperada;
   TStatusSefaz novo;
   TDocumentoDaVenda documento(*caixaDaVenda, recuperada, outra, novo);
   TOrigemDaVenda origem(*caixaDaVenda, recuperada, outra);
@@ -639,9 +630,9 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoConcluidaNoReinicio) {
   EXPECT_TRUE(caixa.Mensagens.empty());
 }
 
-// The paper receipt as the printer has it.
-std::string PapelDoCaixa(TCaixa& caixa) {
-  Imp->Aguarda();
+// The paper receipt as the printer of the till has it.
+std::string PapelDoCaixa(TCaixa& caixa, const TCaixaDaVenda& caixaDaVenda) {
+  ImpressaoDoCaixa(caixaDaVenda).Aguarda();
   return fake::ReadBinaryFile(caixa.PortaImpressora());
 }
 
@@ -667,7 +658,6 @@ TEST_F(ConfirmacaoSemTela, PerguntaDoComprovanteRespondidaPelaTela) {
   for (const auto& c : casos) {
     venda = {};
     tela = {};
-    tela.Venda = &venda;
     AbreVendaEmDinheiro(c.Numero);
     tela.Respostas = {c.Resposta};
     const int antes = AutorizacoesPedidas(sefaz);
@@ -691,9 +681,8 @@ TEST_F(ConfirmacaoSemTela, PerguntaDoComprovanteRespondidaPelaTela) {
 // printed once, before them, and the screen's copy has its lines once.
 TEST_F(ConfirmacaoSemTela, RegistrosTentadosDeNovoNaoImprimemOFechamentoDeNovo) {
   AbreVendaEmDinheiro();
-  // Nothing of the closing on paper yet: it is printed for real.
+  // Nothing of the closing on paper yet.
   caixa.Executa("update cupom_temp set totalizado = 0, pago1 = 0, finalizado = 0");
-  tela.FechamentoNoPapel = true;
   TConnection outro;
   outro.Open(ConfiguracaoLocal::BancoLocal(false));
   int tentativas = 0;
@@ -717,7 +706,7 @@ TEST_F(ConfirmacaoSemTela, RegistrosTentadosDeNovoNaoImprimemOFechamentoDeNovo) 
   EXPECT_EQ(tela.Fechamentos, 1);
   EXPECT_EQ(caixa.Valor("select count(*) from cupom where numero = '000123'").AsInteger(), 1);
   EXPECT_TRUE(tela.NaoGravadas.empty());
-  const std::string papel = PapelDoCaixa(caixa);
+  const std::string papel = PapelDoCaixa(caixa, *caixaDaVenda);
   EXPECT_EQ(VezesNoPapel(papel, "SUBTOTAL"), 1u) << papel;
   EXPECT_EQ(VezesNoPapel(papel, "DINHEIRO"), 1u) << papel;
   EXPECT_EQ(VezesNoPapel(papel, "VL. PAGO"), 1u) << papel;
@@ -750,14 +739,11 @@ TEST_F(ConfirmacaoSemTela, ImpressoraQueFalhaNoFechamentoPerguntaENaoPerdeAVenda
     caixa.Executa("delete from cupom_item_temp");
     venda = {};
     TTelaDeTeste t;
-    t.Venda = &venda;
-    t.Caixa = caixaDaVenda;
-    t.FechamentoNoPapel = true;
     ForceDirectories(pasta);
     std::ofstream(porta, std::ios::trunc).close();
     AbreVendaEmDinheiro(c.Numero);
     AbertaAsDez();
-    // Nothing of the closing on paper yet: it is printed for real.
+    // Nothing of the closing on paper yet.
     caixa.Executa("update cupom_temp set totalizado = 0, pago1 = 0, finalizado = 0");
     const int autorizacoes = AutorizacoesPedidas(sefaz);
     ObservadorPassos = [&](const std::string& passo) {
@@ -847,8 +833,8 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     modelo->Ajustes.IdentificarVendedor = c.Vendedor ? 0 : 1;
     venda.Vendedor = {7, "BIA"};
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
-    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela, {})) << c.Nome;
-    const std::string papel = PapelDoCaixa(caixa);
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela)) << c.Nome;
+    const std::string papel = PapelDoCaixa(caixa, *caixaDaVenda);
     for (const std::string& t : c.Tem) EXPECT_NE(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     for (const std::string& t : c.NaoTem) EXPECT_EQ(papel.find(t), std::string::npos) << c.Nome << ": " << t << "\n" << papel;
     // The screen's lines from the footer's rule to the thanks, found on
@@ -873,6 +859,38 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
   }
 }
 
+// The closing's figures are shown with the places the sale's last item
+// switched it to, rounded to the till's: on the screen's copy of the
+// receipt and on the credit-sale voucher's paper.
+TEST_F(ConfirmacaoSemTela, FechamentoComAsCasasExibidasDaVenda) {
+  modelo->Ajustes.CadastraCrediario = true;
+  modelo->Ajustes.ComprovanteCrediario = modelo->Ajustes.ComprovanteCrediarioProduto = 1;
+  const struct {
+    int Exibidas;
+    const char *Total, *Pago, *Troco;
+  } casos[] = {{2, "15,00", "20,00", "5,00"}, {3, "15,000", "20,000", "5,000"}};
+  for (const auto& c : casos) {
+    caixa.Executa("delete from cupom_temp");
+    caixa.Executa("delete from cupom_item_temp");
+    venda = {};
+    AbreVendaEmDinheiro();
+    venda.CasasExibidas = c.Exibidas;
+    // The cash paid as store credit: the voucher prints the sale again.
+    venda.Pagamento.Regras.Formas.Tipos[tpCrediario] = {"DINHEIRO"};
+    std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
+    ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela)) << c.Exibidas;
+    const std::string papel = PapelDoCaixa(caixa, *caixaDaVenda);
+    for (const std::string& t :
+         {"Total do Cupom:" + PadLeft(c.Total, 11), "DINHEIRO:" + std::string(12, ' ') + PadLeft(c.Pago, 11)})
+      EXPECT_NE(papel.find(t), std::string::npos) << c.Exibidas << ": " << t << "\n" << papel;
+    std::string copia;
+    for (const TItemVenda& l : venda.Itens.Linhas()) copia += l.Texto + "\n";
+    for (const std::string& t : {PadLeft(c.Total, 10) + "</b>\n", PadLeft(c.Pago, 10) + "</b></i>\n",
+                                 PadLeft(c.Troco, 10) + "</b></i></FONT>\n"})
+      EXPECT_NE(copia.find(t), std::string::npos) << c.Exibidas << ": " << t << "\n" << copia;
+  }
+}
+
 // The same stop, the next start driven whole by the restart: the sale
 // rebuilt from its rows, its payment restored, its seller and the till's
 // non-fiscal counters as it had them, and the cashier told it is finished
@@ -886,7 +904,6 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
 
   TVendaAberta recuperada;
   TTelaDeTeste outra;
-  outra.Venda = &recuperada;
   TStatusSefaz novo;
   TDocumentoDaVenda documento(*caixaDaVenda, recuperada, outra, novo);
   TOrigemDaVenda origem(*caixaDaVenda, recuperada, outra);

@@ -516,7 +516,7 @@ TEST_F(ConfirmacaoNFCe, DiscoCheioComOsRegistrosGravadosConfirmaOCartaoUmaVez) {
   ASSERT_EQ(confirmacoes.size(), 1u);
   EXPECT_EQ(fake::PGWebFalsa::Campos(confirmacoes[0])[1], std::to_string(PWCNF_CNF_AUTO));
   EXPECT_TRUE(falsa.Pendentes().empty());
-  ASSERT_TRUE(FVenda());
+  ASSERT_TRUE(VendaDoCartao());
   EXPECT_FALSE(PagamentosCartaoPendentes());
   for (const TMensagem& m : caixa.Mensagens) EXPECT_EQ(LowerCase(m.Texto).find("sqlite"), std::string::npos) << m.Texto;
   IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);

@@ -93,7 +93,7 @@ int VendaReiniciada(const char* pasta) {
   for (const TMensagem& m : caixa.Mensagens) std::cout << "MENSAGEM " << m.Texto << std::endl;
   IntegracaoTEF().VexoTEFD1.DesInicializar(gpPayGoWeb);
   // What waits for the printer goes, as the program does when it ends.
-  if (Imp) Imp->Esvazia();
+  ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()).Esvazia();
   return 0;
 }
 

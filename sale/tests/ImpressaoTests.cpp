@@ -64,6 +64,12 @@ TImpressoraCaixa Na(const std::string& porta) {
   return impressora;
 }
 
+// The program's till, whose printer the routines print on, and that
+// printer; the printer of a till that starts, in its place.
+TCaixaDaVenda DoPrograma() { return frmmodulo->CaixaDaVenda(); }
+TImpressao& Impressora() { return ImpressaoDoCaixa(DoPrograma()); }
+void ImpressoraNova() { DoPrograma().Impressao->Impressao.reset(); }
+
 // The till's settings with its cash drawer at the port.
 TAjustesVenda GavetaNa(const std::string& porta) {
   TAjustesVenda ajustes = frmmodulo->CaixaDaVenda().Ajustes();
@@ -78,24 +84,35 @@ TImpressoraCaixa DaReferencia(const std::string& porta) {
   return impressora;
 }
 
+// The receipt of the reference file from its header to its first item,
+// and from its second item to its end.
+void AbreReciboDeReferencia(const TImpressoraCaixa& impressora) {
+  ASSERT_EQ(Imp_Abre_Cupom(DoPrograma(), impressora, DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false),
+            "OK");
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), impressora, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0,
+                           0, "$", Currency(21.99)),
+            "OK");
+}
+
+void TerminaReciboDeReferencia(const TImpressoraCaixa& impressora) {
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), impressora, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0,
+                           0, "$", Currency(16.98)),
+            "OK");
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), impressora, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0,
+                           "$", Currency(7.48)),
+            "OK");
+  ASSERT_EQ(Imp_Cancela_Item(DoPrograma(), impressora, "003"), "OK");
+  ASSERT_EQ(Imp_Inicia_Fechamento(DoPrograma(), impressora, Currency(38.97), 0, 0, Currency(38.97)), "OK");
+  ASSERT_EQ(Imp_Forma_Pgto(DoPrograma(), impressora, "DINHEIRO", 50), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), impressora, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), impressora), "OK");
+}
+
 // The receipt of the reference file, from its header to its end.
-void ImprimeReciboDeReferencia(TConnection& banco, const std::string& porta) {
+void ImprimeReciboDeReferencia(const std::string& porta) {
   const TImpressoraCaixa impressora = DaReferencia(porta);
-  ASSERT_EQ(Imp_Abre_Cupom(banco, impressora, DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(impressora, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
-      "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(impressora, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
-      "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(impressora, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
-      "OK");
-  ASSERT_EQ(Imp_Cancela_Item(impressora, "003"), "OK");
-  ASSERT_EQ(Imp_Inicia_Fechamento(impressora, Currency(38.97), 0, 0, Currency(38.97)), "OK");
-  ASSERT_EQ(Imp_Forma_Pgto(impressora, "DINHEIRO", 50), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento(impressora, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(impressora), "OK");
+  AbreReciboDeReferencia(impressora);
+  TerminaReciboDeReferencia(impressora);
 }
 
 // The receipt's bytes with the header's time of the reference file (10:30,
@@ -109,19 +126,18 @@ void ComparaComAReferencia(const std::string& bytes) {
 }
 
 TEST_F(ImpressaoTest, ReciboNaoFiscalIgualAoArquivoDeReferencia) {
-  ImprimeReciboDeReferencia(caixa.Banco(), porta);
+  ImprimeReciboDeReferencia(porta);
   ComparaComAReferencia(Bytes());
 }
 
 TEST_F(ImpressaoTest, LinhasDaImpressora) {
-  InicializaVariaveis();
-  Imp->SetPorta(porta);
-  Imp->SetConcomitante(true);
-  Imp->Imprime("AÇÚCAR", {Esquerda});
-  Imp->Imprime("ABCDE", {Centraliza});
-  Imp->Imprime(std::string(49, '-'), {Centraliza});
-  Imp->Imprime("", {});
-  Imp->Imprime("x", {fNegrito, Justif});
+  Impressora().SetPorta(porta);
+  Impressora().SetConcomitante(true);
+  Impressora().Imprime("AÇÚCAR", {Esquerda});
+  Impressora().Imprime("ABCDE", {Centraliza});
+  Impressora().Imprime(std::string(49, '-'), {Centraliza});
+  Impressora().Imprime("", {});
+  Impressora().Imprime("x", {fNegrito, Justif});
   EXPECT_EQ(Bytes(), std::string("\x41\x80\x55\x43\x41\x52") + std::string(42, ' ') + FIM +  //
                          std::string(22, ' ') + "ABCDE" + std::string(21, ' ') + FIM +      //
                          std::string(48, '-') + FIM + FIM +                                //
@@ -129,7 +145,7 @@ TEST_F(ImpressaoTest, LinhasDaImpressora) {
 }
 
 TEST_F(ImpressaoTest, ItemEmDuasLinhas) {
-  Imp_Vende_item(Na(porta), "123", "ARROZ", "UN", "", 2, 5, 0, 0, "$", 10);
+  Imp_Vende_item(DoPrograma(), Na(porta), "123", "ARROZ", "UN", "", 2, 5, 0, 0, "$", 10);
   const std::string segunda = "2,000 UN  X     5,00    =    10,00";
   EXPECT_EQ(Bytes(), "000123 ARROZ" + std::string(36, ' ') + FIM + std::string(48 - segunda.size(), ' ') + segunda + FIM);
 }
@@ -137,13 +153,13 @@ TEST_F(ImpressaoTest, ItemEmDuasLinhas) {
 TEST_F(ImpressaoTest, OutraImpressoraNaoImprimeNada) {
   TImpressoraCaixa outra = Na(porta);
   outra.Tipo = SemImpressora;
-  EXPECT_EQ(Imp_Abre_Cupom(caixa.Banco(), outra, DATA_DA_REFERENCIA, "000123", "", "", "", false), "OK");
-  EXPECT_EQ(Imp_Cancela_Cupom(outra), "OK");
+  EXPECT_EQ(Imp_Abre_Cupom(DoPrograma(), outra, DATA_DA_REFERENCIA, "000123", "", "", "", false), "OK");
+  EXPECT_EQ(Imp_Cancela_Cupom(DoPrograma(), outra), "OK");
   EXPECT_FALSE(FileExists(porta));
 }
 
 TEST_F(ImpressaoTest, PortaInacessivelLevantaErro) {
-  EXPECT_THROW(Imp_Cancela_Item(Na("/sem/pasta/impressora.txt"), "001"), EInOutError);
+  EXPECT_THROW(Imp_Cancela_Item(DoPrograma(), Na("/sem/pasta/impressora.txt"), "001"), EInOutError);
 }
 
 TEST_F(ImpressaoTest, GavetaPorModelo) {
@@ -155,12 +171,12 @@ TEST_F(ImpressaoTest, GavetaPorModelo) {
     SCOPED_TRACE(modelo);
     DeleteFile(porta);
     caixa.Parametro("IMPRESSORA_MODELO", modelo);
-    AcionaGavetaNaoFiscal(GavetaNa(porta));
+    AcionaGavetaNaoFiscal(DoPrograma(), GavetaNa(porta));
     // Sent by the printer's worker.
-    Imp->Esvazia();
+    Impressora().Esvazia();
     EXPECT_EQ(Bytes(), pulso);
   }
-  AcionaGavetaNaoFiscal(GavetaNa("/sem/pasta/gaveta.txt"));  // silent
+  AcionaGavetaNaoFiscal(DoPrograma(), GavetaNa("/sem/pasta/gaveta.txt"));  // silent
 }
 
 // Only a printer device is paced after each line; a file or a print queue
@@ -191,9 +207,9 @@ TEST(ImpressaoPausa, ComoOCaixaDiz) {
     else
       ini.DeleteKey("Impressora", "Pausa");
     caixa.Inicia();
-    ASSERT_EQ(Imp_Usa_Gerencial(Na("/dev/null"), "LINHA"), "OK");
-    EXPECT_EQ(Imp->PausaPorLinha(), pausa);
-    Imp->Esvazia();
+    ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na("/dev/null"), "LINHA"), "OK");
+    EXPECT_EQ(Impressora().PausaPorLinha(), pausa);
+    Impressora().Esvazia();
   }
 }
 
@@ -217,13 +233,12 @@ protected:
     tcsetattr(fd, TCSANOW, &t);
     ::close(fd);
     // The printer of a till that starts.
-    delete Imp;
-    Imp = nullptr;
+    ImpressoraNova();
   }
   // What the printer got once the till's printer has nothing left and the
   // peer has read all the port holds.
   std::string Recebido() {
-    Imp->Esvazia();
+    Impressora().Esvazia();
     fake::EsperaAte([&] { return serial.WaitDrained(10); }, "a impressora lendo tudo o que a porta " + serial.Port() + " tem",
                     [&] { return "recebido: " + serial.Received(); });
     return serial.Received();
@@ -232,7 +247,7 @@ protected:
 };
 
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemComAImpressoraMaisLenta) {
-  ImprimeReciboDeReferencia(caixa.Banco(), serial.Port());
+  ImprimeReciboDeReferencia(serial.Port());
   ComparaComAReferencia(Recebido());
 }
 
@@ -275,24 +290,27 @@ private:
 
 // A receipt, its item cancelled, and a second sale of ten items cancelled
 // whole.
-void ImprimeCancelamentos(TConnection& banco, const std::string& porta) {
-  ImprimeReciboDeReferencia(banco, porta);
-  ASSERT_EQ(Imp_Abre_Cupom(banco, Na(porta), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
+void ImprimeCancelamentos(const std::string& porta) {
+  ImprimeReciboDeReferencia(porta);
+  ASSERT_EQ(Imp_Abre_Cupom(DoPrograma(), Na(porta), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false),
+            "OK");
   for (int i = 1; i <= 10; ++i)
-    ASSERT_EQ(Imp_Vende_item(Na(porta), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
-  ASSERT_EQ(Imp_Cancela_Item(Na(porta), "005"), "OK");
-  ASSERT_EQ(Imp_Cancela_Cupom(Na(porta)), "OK");
+    ASSERT_EQ(
+        Imp_Vende_item(DoPrograma(), Na(porta), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i),
+        "OK");
+  ASSERT_EQ(Imp_Cancela_Item(DoPrograma(), Na(porta), "005"), "OK");
+  ASSERT_EQ(Imp_Cancela_Cupom(DoPrograma(), Na(porta)), "OK");
 }
 
 // The cancellations do not wait for the lines the printer has not printed
 // yet; once it goes on it gets everything whole and in order, as a file
 // gets it.
 TEST_F(ImpressaoNaSerial, CancelamentosNaoEsperamAsLinhasAntesDelesESaemEmOrdem) {
-  ImprimeCancelamentos(caixa.Banco(), porta);
+  ImprimeCancelamentos(porta);
   const std::string esperado = Bytes();
   {
     TImpressoraRetida retida(serial);
-    ImprimeCancelamentos(caixa.Banco(), serial.Port());
+    ImprimeCancelamentos(serial.Port());
     EXPECT_FALSE(retida.Tarde()) << "os cancelamentos esperaram a impressora";
     EXPECT_EQ(serial.Received().find("VENDA CANCELADA"), std::string::npos);
   }
@@ -339,7 +357,7 @@ TEST_F(ImpressaoNaSerial, ImpressoraQueFalhouEEsperadaComAvisoNaTela) {
   Registra(v, {"1", "2"});
   // A line its printer did not take (a management report's, on a port
   // that fails), told on the screen in a notice.
-  ASSERT_EQ(Imp_Usa_Gerencial(Na("/dev/full"), "X"), "OK");
+  ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na("/dev/full"), "X"), "OK");
   EsperaNaTela([&] { return caixa.Mostrou("Erro de E/S na porta /dev/full"); }, "o aviso da falha da impressora",
                [&] { return "mensagem: " + Mensagem(v); });
   Tecla(v.ed_barra, Qt::Key_F5);
@@ -380,8 +398,8 @@ TEST_F(ImpressaoNaSerial, FimDoRelatorioEsperaAImpressoraComATelaViva) {
       if (esperas == std::vector<bool>{true}) retida.Solta();
     });
     tela.start(10);
-    ASSERT_EQ(Imp_Abre_Gerencial(Na(porta), "LEITURA X"), "OK");
-    resposta = Imp_Fecha_Gerencial(Na(porta));
+    ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na(porta), "LEITURA X"), "OK");
+    resposta = Imp_Fecha_Gerencial(DoPrograma(), Na(porta));
     EXPECT_FALSE(retida.Tarde()) << "a tela não ficou viva na espera";
   }
   EXPECT_EQ(resposta, "OK");
@@ -390,26 +408,12 @@ TEST_F(ImpressaoNaSerial, FimDoRelatorioEsperaAImpressoraComATelaViva) {
 }
 
 TEST_F(ImpressaoNaSerial, LinhasInteirasEEmOrdemQuandoACaixaParaUmMomento) {
-  const std::string porta = serial.Port();
-  const TImpressoraCaixa impressora = DaReferencia(porta);
-  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), impressora, DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(impressora, "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
-      "OK");
+  const TImpressoraCaixa impressora = DaReferencia(serial.Port());
+  AbreReciboDeReferencia(impressora);
   // The printer has printed everything and waits.
   const std::string antes = Recebido();
   ASSERT_NE(antes.find("ARROZ TIPO 1 5KG"), std::string::npos);
-  ASSERT_EQ(
-      Imp_Vende_item(impressora, "000002", "FEIJÃO PRETO 1KG", "UN", "1800", 2, Currency(8.49), 0, 0, "$", Currency(16.98)),
-      "OK");
-  ASSERT_EQ(
-      Imp_Vende_item(impressora, "000003", "BANANA PRATA", "KG", "1800", 1.25, Currency(5.98), 0, 0, "$", Currency(7.48)),
-      "OK");
-  ASSERT_EQ(Imp_Cancela_Item(impressora, "003"), "OK");
-  ASSERT_EQ(Imp_Inicia_Fechamento(impressora, Currency(38.97), 0, 0, Currency(38.97)), "OK");
-  ASSERT_EQ(Imp_Forma_Pgto(impressora, "DINHEIRO", 50), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento(impressora, "OBRIGADO PELA PREFERÊNCIA!", 50, Currency(11.03)), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(impressora), "OK");
+  TerminaReciboDeReferencia(impressora);
   ComparaComAReferencia(Recebido());
 }
 
@@ -429,7 +433,7 @@ TEST_F(ImpressaoNaSerial, PortaConfiguradaComoOCaixaDiz) {
     SCOPED_TRACE(caso.Parametros);
     TImpressoraCaixa impressora = Na(serial.Port());
     impressora.Serial = caso.Parametros;
-    ASSERT_EQ(Imp_Usa_Gerencial(impressora, "LINHA"), "OK");
+    ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), impressora, "LINHA"), "OK");
     ASSERT_NE(Recebido().find("LINHA"), std::string::npos);
     const termios t = serial.Settings();
     EXPECT_EQ(cfgetospeed(&t), caso.Velocidade);
@@ -454,14 +458,14 @@ TEST_F(ImpressaoNaSerial, LinhaQueFalhaEAvisadaEOCancelamentoRecusado) {
     avisos.push_back(m);
   });
   const std::string porta = "/dev/full";
-  ASSERT_EQ(
-      Imp_Vende_item(Na(porta), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$", Currency(21.99)),
-      "OK");
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na(porta), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0,
+                           0, "$", Currency(21.99)),
+            "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S", 0), 0u) << avisos[0];
   EXPECT_NE(avisos[0].find(porta), std::string::npos) << avisos[0];
   try {
-    Imp_Cancela_Item(Na(porta), "001");
+    Imp_Cancela_Item(DoPrograma(), Na(porta), "001");
     ADD_FAILURE() << "o cancelamento passou sem a impressora";
   } catch (const EInOutError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Erro de E/S", 0), 0u) << e.what();
@@ -488,8 +492,7 @@ protected:
     cups = std::make_unique<fake::CupsServer>();
     cups->AddQueue("Recibos");
     // The printer of a till that starts.
-    delete Imp;
-    Imp = nullptr;
+    ImpressoraNova();
   }
   int Buscas() const { return cups->Requests("CUPS-Get-Printers"); }
   std::unique_ptr<fake::CupsServer> cups;
@@ -497,14 +500,15 @@ protected:
 
 TEST_F(ImpressaoNaFila, UmTrabalhoPorImpressaoEAFilaProcuradaUmaVez) {
   const int antes = Buscas();
-  ImprimeReciboDeReferencia(caixa.Banco(), "Recibos");
+  ImprimeReciboDeReferencia("Recibos");
   ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
   EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
   const int buscas = Buscas();
   EXPECT_EQ(buscas, antes + 1);
-  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
-  for (const char* linha : {"DINHEIRO      50,00", "TROCO        -11,03"}) ASSERT_EQ(Imp_Usa_Gerencial(Na("Recibos"), linha), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "LEITURA X"), "OK");
+  for (const char* linha : {"DINHEIRO      50,00", "TROCO        -11,03"})
+    ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na("Recibos"), linha), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos")), "OK");
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
   const std::string relatorio = cups->WaitForJob("Recibos").Bytes;
   EXPECT_NE(relatorio.find("LEITURA X"), std::string::npos);
@@ -549,18 +553,22 @@ TEST_F(ImpressaoNaFila, UmTrabalhoPorReciboComOutroCaixaNaMesmaFila) {
 // with the rest when the receipt ends; the sale's cancellation ends it.
 // The two printouts come out as a file gets them.
 TEST_F(ImpressaoNaFila, CancelamentoDoItemNoTrabalhoDoReciboEODaVendaEncerraO) {
-  ImprimeCancelamentos(caixa.Banco(), porta);
+  ImprimeCancelamentos(porta);
   const std::string arquivo = Bytes();
-  ImprimeReciboDeReferencia(caixa.Banco(), "Recibos");
+  ImprimeReciboDeReferencia("Recibos");
   ComparaComAReferencia(cups->WaitForJob("Recibos").Bytes);
-  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(
+      Imp_Abre_Cupom(DoPrograma(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false),
+      "OK");
   for (int i = 1; i <= 10; ++i)
-    ASSERT_EQ(Imp_Vende_item(Na("Recibos"), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0, "$", i), "OK");
-  ASSERT_EQ(Imp_Cancela_Item(Na("Recibos"), "005"), "OK");
+    ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na("Recibos"), IntToStr(i), "ITEM " + IntToStr(i), "UN", "1800", 1, i, 0, 0,
+                             "$", i),
+              "OK");
+  ASSERT_EQ(Imp_Cancela_Item(DoPrograma(), Na("Recibos"), "005"), "OK");
   // Whatever waits goes: nothing of the receipt, still open.
-  Imp->Esvazia();
+  Impressora().Esvazia();
   EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
-  ASSERT_EQ(Imp_Cancela_Cupom(Na("Recibos")), "OK");
+  ASSERT_EQ(Imp_Cancela_Cupom(DoPrograma(), Na("Recibos")), "OK");
   const std::vector<fake::CupsServer::Job> trabalhos = cups->WaitForJobs("Recibos", 2);
   ASSERT_EQ(trabalhos.size(), 2u);
   EXPECT_NE(trabalhos[1].Bytes.find("Item 005 cancelado."), std::string::npos) << trabalhos[1].Bytes;
@@ -575,27 +583,26 @@ TEST_F(ImpressaoNaFila, CancelamentoDoItemNoTrabalhoDoReciboEODaVendaEncerraO) {
 // gets it.
 TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
   fake::PtyPeer outra;
-  InicializaVariaveis();
-  Imp->Retem();
-  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "RETIDO", 10, 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
+  Impressora().Retem();
+  ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na("Recibos"), "RETIDO", 10, 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na("Recibos")), "OK");
   // A line for another printer, handed over after the printout's end: once
   // it is out, the end was dealt with.
-  ASSERT_EQ(Imp_Usa_Gerencial(Na(outra.Port()), "OUTRA"), "OK");
+  ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na(outra.Port()), "OUTRA"), "OK");
   fake::EsperaAte([&] { return outra.Received().size() >= 5; }, "a linha \"OUTRA\" na outra impressora",
                   [&] { return "recebido: " + outra.Received(); });
   EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
-  Imp->Libera();
+  Impressora().Libera();
   EsperaNaTela([&] { return cups->JobsTaken("Recibos") == 1; }, "o trabalho retido na fila Recibos",
                [&] { return "trabalhos: " + std::to_string(cups->JobsTaken("Recibos")); });
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("RETIDO"), std::string::npos);
 
-  Imp->Retem();
-  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
+  Impressora().Retem();
+  ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos")), "OK");
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
-  Imp->Libera();
+  Impressora().Libera();
 }
 
 // The drawer's pulse comes after the receipt that ended before it, also
@@ -603,19 +610,18 @@ TEST_F(ImpressaoNaFila, ImpressaoRetidaSaiQuandoATelaFicaLivre) {
 TEST_F(ImpressaoNaFila, GavetaDepoisDoReciboRetido) {
   fake::PtyPeer outra;
   caixa.Parametro("IMPRESSORA_MODELO", "EPSON");
-  InicializaVariaveis();
-  Imp->Retem();
-  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "RETIDO", 10, 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
-  AcionaGavetaNaoFiscal(GavetaNa(porta));
+  Impressora().Retem();
+  ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na("Recibos"), "RETIDO", 10, 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na("Recibos")), "OK");
+  AcionaGavetaNaoFiscal(DoPrograma(), GavetaNa(porta));
   // A line for another printer, handed over after the pulse: once it is
   // out, the pulse was dealt with.
-  ASSERT_EQ(Imp_Usa_Gerencial(Na(outra.Port()), "OUTRA"), "OK");
+  ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na(outra.Port()), "OUTRA"), "OK");
   fake::EsperaAte([&] { return outra.Received().size() >= 5; }, "a linha \"OUTRA\" na outra impressora",
                   [&] { return "recebido: " + outra.Received(); });
   EXPECT_EQ(Bytes(), "");
   EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
-  Imp->Libera();
+  Impressora().Libera();
   EsperaNaTela([&] { return !Bytes().empty(); }, "o pulso da gaveta na porta " + porta);
   EXPECT_EQ(Bytes(), std::string("\x1B\x70\x00\x0A\x64", 5));
   EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
@@ -626,26 +632,26 @@ TEST_F(ImpressaoNaFila, GavetaDepoisDoReciboRetido) {
 // kept, and the queue is looked up again; once it is back, the kept lines
 // come out first.
 TEST_F(ImpressaoNaFila, FilaQueRecusouEProcuradaDeNovo) {
-  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "PRIMEIRO"), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "PRIMEIRO"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos")), "OK");
   cups->WaitForJob("Recibos");
   cups->RemoveQueue("Recibos");
   const int antes = Buscas();
-  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "SEGUNDO"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "SEGUNDO"), "OK");
   EXPECT_EQ(Buscas(), antes);
   try {
-    Imp_Fecha_Gerencial(Na("Recibos"));
+    Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos"));
     ADD_FAILURE() << "a fila removida aceitou o trabalho";
   } catch (const EInOutError& e) {
     EXPECT_NE(std::string(e.what()).find("Recibos"), std::string::npos) << e.what();
   }
   cups->AddQueue("Recibos");
   const int depois = Buscas();
-  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "TERCEIRO"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "TERCEIRO"), "OK");
   const std::string segundo = cups->WaitForJob("Recibos").Bytes;
   EXPECT_NE(segundo.find("SEGUNDO"), std::string::npos) << segundo;
   EXPECT_EQ(segundo.find("TERCEIRO"), std::string::npos) << segundo;
-  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos")), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("TERCEIRO"), std::string::npos);
   EXPECT_EQ(Buscas(), depois + 1);
 }
@@ -657,17 +663,17 @@ TEST_F(ImpressaoNaFila, TrabalhoRecusadoEAvisadoEGuardado) {
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
-  ASSERT_EQ(Imp_Vende_item(Na("Recibos"), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
-                           Currency(21.99)),
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na("Recibos"), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99),
+                           0, 0, "$", Currency(21.99)),
             "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "FIM", Currency(21.99), 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na("Recibos"), "FIM", Currency(21.99), 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na("Recibos")), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
   EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
   cups->AddQueue("Recibos");
-  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "LEITURA X"), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("ARROZ TIPO 1 5KG"), std::string::npos);
-  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos")), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
   EXPECT_EQ(cups->JobsTaken("Recibos"), 2);
 }
@@ -679,12 +685,14 @@ TEST_F(ImpressaoNaFila, FilaQueFalhouEEsperadaNoCancelamentoDaVenda) {
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RemoveQueue("Recibos");
-  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "FIM", Currency(21.99), 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na("Recibos"), "FIM", Currency(21.99), 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na("Recibos")), "OK");
   EsperaNaTela([&] { return !avisos.empty(); }, "o aviso da falha à tela que imprimiu");
-  ASSERT_EQ(Imp_Abre_Cupom(caixa.Banco(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false), "OK");
+  ASSERT_EQ(
+      Imp_Abre_Cupom(DoPrograma(), Na("Recibos"), DATA_DA_REFERENCIA, "000123", "", "Consumidor Final", "", false),
+      "OK");
   try {
-    Imp_Cancela_Cupom(Na("Recibos"));
+    Imp_Cancela_Cupom(DoPrograma(), Na("Recibos"));
     ADD_FAILURE() << "o cancelamento passou sem a fila";
   } catch (const EInOutError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Erro de E/S na porta Recibos", 0), 0u) << e.what();
@@ -715,10 +723,9 @@ TEST_F(ImpressaoNaFila, ImpressoesDeixadasVaoUmaVezAoIniciar) {
     fila.EnviaString("JA IMPRESSA" + FIM);
   }
   ASSERT_EQ(cups->WaitForJob("Recibos").Bytes, "JA IMPRESSA" + FIM);
-  InicializaVariaveis();
-  Imp->SetPorta("Recibos");
-  Imp->Retoma();
-  Imp->Esvazia();
+  Impressora().SetPorta("Recibos");
+  Impressora().Retoma();
+  Impressora().Esvazia();
   std::vector<std::string> trabalhos;
   for (const fake::CupsServer::Job& j : cups->WaitForJobs("Recibos", 3)) trabalhos.push_back(j.Title + ": " + j.Bytes);
   EXPECT_EQ(trabalhos, (std::vector<std::string>{"Impressão 20260314103001000-1-0002: JA IMPRESSA" + FIM,
@@ -735,19 +742,18 @@ TEST_F(ImpressaoNaFila, ImpressoesDeixadasVaoUmaVezAoIniciar) {
 // file is made in its place.
 TEST_F(ImpressaoTest, ImpressoraQueFalhaAvisadaUmaVez) {
   // The printer of a till that starts: printing, as far as it knows.
-  delete Imp;
-  Imp = nullptr;
+  ImpressoraNova();
   std::vector<std::string> avisos;
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   const std::string desligada = "/dev/quorsys-impressora-desligada";
   for (int recibo = 1; recibo <= 2; ++recibo) {
-    ASSERT_EQ(Imp_Vende_item(Na(desligada), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1, Currency(21.99), 0, 0, "$",
-                             Currency(21.99)),
+    ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na(desligada), "000001", "ARROZ TIPO 1 5KG", "UN", "1800", 1,
+                             Currency(21.99), 0, 0, "$", Currency(21.99)),
               "OK");
-    ASSERT_EQ(Imp_Termina_Fechamento(Na(desligada), "FIM", Currency(21.99), 0), "OK");
-    ASSERT_EQ(Imp_Fecha_Cupom(Na(desligada)), "OK");
+    ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na(desligada), "FIM", Currency(21.99), 0), "OK");
+    ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na(desligada)), "OK");
   }
-  Imp->Esvazia();
+  Impressora().Esvazia();
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0], "Erro de E/S: não foi possível abrir a porta " + desligada);
   EXPECT_FALSE(FileExists(desligada));
@@ -756,11 +762,11 @@ TEST_F(ImpressaoTest, ImpressoraQueFalhaAvisadaUmaVez) {
   size_t logadas = 0;
   for (size_t p = log.find(avisos[0]); p != std::string::npos; p = log.find(avisos[0], p + 1)) ++logadas;
   EXPECT_EQ(logadas, 1u) << log;
-  ASSERT_EQ(Imp_Usa_Gerencial(Na("/dev/null"), "LINHA"), "OK");
-  Imp->Esvazia();
+  ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na("/dev/null"), "LINHA"), "OK");
+  Impressora().Esvazia();
   EXPECT_EQ(avisos.size(), 1u);
-  ASSERT_EQ(Imp_Usa_Gerencial(Na("/dev/full"), "LINHA"), "OK");
-  Imp->Esvazia();
+  ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na("/dev/full"), "LINHA"), "OK");
+  Impressora().Esvazia();
   ASSERT_EQ(avisos.size(), 2u);
   EXPECT_EQ(avisos[1].rfind("Erro de E/S na porta /dev/full", 0), 0u) << avisos[1];
 }
@@ -774,17 +780,17 @@ TEST_F(ImpressaoNaFila, FilaQueRecusaAvisadaUmaVez) {
   TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
   cups->RejectJobs("Recibos");
   for (const char* recibo : {"PRIMEIRO", "SEGUNDO", "TERCEIRO"}) {
-    ASSERT_EQ(Imp_Vende_item(Na("Recibos"), "000001", recibo, "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
-    ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "FIM", 1, 0), "OK");
-    ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
-    Imp->Esvazia();
+    ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na("Recibos"), "000001", recibo, "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
+    ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na("Recibos"), "FIM", 1, 0), "OK");
+    ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na("Recibos")), "OK");
+    Impressora().Esvazia();
   }
   ASSERT_EQ(avisos.size(), 1u);
   EXPECT_EQ(avisos[0].rfind("Erro de E/S na porta Recibos", 0), 0u) << avisos[0];
   EXPECT_EQ(cups->JobsTaken("Recibos"), 0);
   cups->AcceptJobs("Recibos");
-  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos")), "OK");
   std::vector<std::string> trabalhos;
   for (const fake::CupsServer::Job& j : cups->WaitForJobs("Recibos", 4))
     for (const char* marca : {"PRIMEIRO", "SEGUNDO", "TERCEIRO", "LEITURA X"})
@@ -798,18 +804,18 @@ TEST_F(ImpressaoNaFila, FilaQueRecusaAvisadaUmaVez) {
 // sent again: the next printout goes alone.
 TEST_F(ImpressaoNaFila, TrabalhoTiradoDaPastaNaoVaiMais) {
   cups->RejectJobs("Recibos");
-  ASSERT_EQ(Imp_Vende_item(Na("Recibos"), "000001", "TIRADO", "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
-  ASSERT_EQ(Imp_Termina_Fechamento(Na("Recibos"), "FIM", 1, 0), "OK");
-  ASSERT_EQ(Imp_Fecha_Cupom(Na("Recibos")), "OK");
-  Imp->Esvazia();
+  ASSERT_EQ(Imp_Vende_item(DoPrograma(), Na("Recibos"), "000001", "TIRADO", "UN", "1800", 1, 1, 0, 0, "$", 1), "OK");
+  ASSERT_EQ(Imp_Termina_Fechamento(DoPrograma(), Na("Recibos"), "FIM", 1, 0), "OK");
+  ASSERT_EQ(Imp_Fecha_Cupom(DoPrograma(), Na("Recibos")), "OK");
+  Impressora().Esvazia();
   std::vector<std::filesystem::path> guardados;
   for (const auto& e : std::filesystem::directory_iterator(caixa.Pasta + "Impressao"))
     if (e.path().extension() == ".prn") guardados.push_back(e.path());
   ASSERT_EQ(guardados.size(), 1u);
   std::filesystem::rename(guardados[0], caixa.Pasta + "tirado.prn");
   cups->AcceptJobs("Recibos");
-  ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
-  ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
+  ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "LEITURA X"), "OK");
+  ASSERT_EQ(Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos")), "OK");
   EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
   EXPECT_EQ(cups->JobsTaken("Recibos"), 1);
 }
@@ -843,10 +849,9 @@ TEST_P(ImpressaoPerdidaAoIniciar, SeparadaEAvisadaUmaVez) {
   const bool deHoje = caso.Porta == "Recibos" && !caso.FilaRemovida;
   if (deHoje) fake::WriteBinaryFile(pasta + "20260314103001000-1-0002.prn", "RAW:Recibos\tRecibos\nDE HOJE" + FIM);
   if (caso.FilaRemovida) cups->RemoveQueue("Recibos");
-  InicializaVariaveis();
-  Imp->SetPorta(caso.Porta);
-  EXPECT_EQ(Imp->Retoma().Reimpressas, 0);
-  Imp->Esvazia();
+  Impressora().SetPorta(caso.Porta);
+  EXPECT_EQ(Impressora().Retoma().Reimpressas, 0);
+  Impressora().Esvazia();
   QCoreApplication::processEvents();
   const std::string separada = caixa.Pasta + "Impressao/Separadas/20260314103000000-1-0001.prn";
   EXPECT_EQ(fake::ReadBinaryFile(separada), perdida);
@@ -857,8 +862,8 @@ TEST_P(ImpressaoPerdidaAoIniciar, SeparadaEAvisadaUmaVez) {
   int enviados = deHoje ? 1 : 0;
   if (deHoje) EXPECT_EQ(cups->WaitForJob("Recibos").Bytes, "DE HOJE" + FIM);
   for (int relatorio = 0; relatorio < 2; ++relatorio, ++enviados) {
-    ASSERT_EQ(Imp_Abre_Gerencial(Na("Recibos"), "LEITURA X"), "OK");
-    ASSERT_EQ(Imp_Fecha_Gerencial(Na("Recibos")), "OK");
+    ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na("Recibos"), "LEITURA X"), "OK");
+    ASSERT_EQ(Imp_Fecha_Gerencial(DoPrograma(), Na("Recibos")), "OK");
     EXPECT_NE(cups->WaitForJob("Recibos").Bytes.find("LEITURA X"), std::string::npos);
   }
   EXPECT_EQ(cups->JobsTaken("Recibos"), enviados);

@@ -413,7 +413,7 @@ TEST_F(VendaSemTela, LinhasGravadasERecuperadas) {
 
   TItensVenda linhas;
   linhas.Adiciona(Item("099", 1, 1, 1));  // what was there is replaced
-  const TItensRecuperados r = RecuperaItens(c, linhas, Casas());
+  const TItensRecuperados r = RecuperaItens(c, linhas, Casas(), venda.CasasExibidas);
   EXPECT_EQ(r.Total, Currency(17.87));
   EXPECT_EQ(r.TotalItens, 2);
   EXPECT_EQ(r.ProximoItem, 4);
@@ -568,7 +568,7 @@ TEST_F(VendaSemTela, ItensPelaEntradaUnica) {
 
   // The recovery rows give back the same sale.
   TItensVenda recuperadas;
-  const TItensRecuperados rec = RecuperaItens(c, recuperadas, Casas());
+  const TItensRecuperados rec = RecuperaItens(c, recuperadas, Casas(), venda.CasasExibidas);
   EXPECT_EQ(rec.Total, Currency(venda.rTotal_Venda));
   EXPECT_EQ(rec.TotalItens, 5);
   EXPECT_EQ(rec.ProximoItem, 6);
@@ -829,7 +829,7 @@ TEST_F(VendaSemTela, ItemNaImpressoraDoCaixaQueRecebe) {
   const std::string cancelado = r.Adicionado() ? CancelaItem(modelo->Caixa, venda, venda.Numero, r.Linha) : "";
   ASSERT_TRUE(r.Adicionado()) << r.Recusa;
   EXPECT_EQ(cancelado, "");
-  Imp->Aguarda();
+  ImpressaoDoCaixa(modelo->Caixa).Aguarda();
   const std::string papel = fake::ReadBinaryFile(caixa.PortaImpressora());
   EXPECT_NE(papel.find("REFRIGERANTE 2L"), std::string::npos) << papel;
   EXPECT_NE(papel.find("Item 001 cancelado."), std::string::npos) << papel;

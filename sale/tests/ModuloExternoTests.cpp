@@ -358,7 +358,7 @@ TEST_F(ModuloExterno_, GavetaSoComGavetaNaImpressora) {
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("2"), Resposta(0, "OK"));
   // Sent by the printer's worker.
-  Imp->Esvazia();
+  ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()).Esvazia();
   EXPECT_EQ(fake::ReadBinaryFile(gaveta), std::string("\x1B\x70\x00\x0A\x64", 5));
 }
 

@@ -169,8 +169,8 @@ TEST_F(ProdutosTest, QuantidadesNegativasEAltas) {
   EXPECT_EQ(venda->Venda.iTotal_Itens, 1);
 
   const QStringList colunas =
-      QString::fromStdString(
-          LinhaItem("1", "7", "SABÃO EM PÓ", "UN", 99999, Currency(9.9), Currency(989990.1), nullptr, venda->Casas()))
+      QString::fromStdString(LinhaItem("1", "7", "SABÃO EM PÓ", "UN", 99999, Currency(9.9), Currency(989990.1), nullptr,
+                                       venda->Casas(), venda->Venda.CasasExibidas))
           .split(' ', Qt::SkipEmptyParts);
   EXPECT_EQ(colunas.mid(colunas.size() - 3), (QStringList{"99999,000", "9,90", "989990,10"})) << colunas.join('|').toStdString();
 }

@@ -65,7 +65,7 @@ int ReciboInterrompido(const char* pasta, const char* linhas, const char* pausa)
   for (const std::string& m : caixa.Dialogos) std::cout << "DIALOGO " << m << std::endl;
   std::cout << (v.Venda.Aberta ? "VENDA ABERTA " + Mensagem(v) : std::string("VENDA GRAVADA")) << std::endl;
   for (const TMensagem& m : caixa.Mensagens) std::cout << "MENSAGEM " << m.Texto << std::endl;
-  Imp->Esvazia();
+  ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()).Esvazia();
   std::cout << "NAO MORREU" << std::endl;
   return 3;
 }
@@ -79,7 +79,7 @@ int ReciboParado(const char* pasta, const char* impresso, const char* morte) {
   caixa.Inicia();
   TfrmVenda& v = caixa.Venda();
   ObservadorPassos = [impresso = std::string(impresso), morte = std::string(morte)](const std::string& passo) {
-    if (passo == impresso) Imp->Esvazia();
+    if (passo == impresso) ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()).Esvazia();
     if (passo == impresso && passo != morte) {
       std::cout << "SEGURE" << std::endl;
       std::string segue;
@@ -103,7 +103,7 @@ int ReciboRetomado(const char* pasta) {
   caixa.Inicia();
   caixa.Venda();
   Processa();
-  Imp->Esvazia();
+  ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()).Esvazia();
   std::cout << (caixa.Venda().Venda.Aberta ? "VENDA ABERTA" : "VENDA FECHADA") << std::endl;
   TQuery vendas(&frmmodulo->Conexao_pdv, "select count(*) as n from cupom");
   vendas.Open();
@@ -436,7 +436,7 @@ TEST_F(ReciboNaImpressora, SpoolNoDiscoAntesDaEtapaImpressa) {
   Paga(v, 0, 15);
   ObservadorPassos = nullptr;
   impressora.Release();
-  Imp->Esvazia();
+  ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()).Esvazia();
   ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   if (semSistema) GTEST_SKIP() << "o sistema não diz o que está no disco (cachestat)";
   ASSERT_FALSE(arquivos.empty()) << "o recibo não estava no spool";

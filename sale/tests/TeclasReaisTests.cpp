@@ -152,7 +152,7 @@ int TeclasReais(const char* cenario) {
   v.PDFsDaVenda.AguardaGravacao();
   AteFicarLivre();
   // What the printer still has to take, taken or failed, and told.
-  if (Imp) Imp->Esvazia();
+  ImpressaoDoCaixa(frmmodulo->CaixaDaVenda()).Esvazia();
   AteFicarLivre();
 
   std::cout << "CUPONS " << caixa.Valor("select count(*) from cupom").AsInteger() << "\n";

@@ -11,6 +11,7 @@
 #include "platform/CodePages.h"
 #include <cmath>
 #include "app/Estado.h"
+#include "sale/TotaisVenda.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
 
@@ -213,6 +214,31 @@ TEST_F(TotaisTest, DeVoltaAPrimeiraFormaASegundaSai) {
   EXPECT_DOUBLE_EQ(v.ed_troco->Value(), 9.60);
   EXPECT_TRUE(v.bt_confirmar_fechamento->hasFocus());
   EXPECT_EQ(v.ConfereValores(), "");
+}
+
+// The places the sale's money is shown with as an item is looked up: three
+// only on a till that checks them (setting 1), when the 4th and 5th
+// characters of the item's total ("1,234": "34") read as a number above
+// zero; too short, zero or any other setting: two.
+TEST(CasasExibidas, PeloTotalDoItem) {
+  const struct {
+    double Total;
+    int Confere, Esperado;
+  } casos[] = {
+      {1.234, 1, 3},   // "34"
+      {1.005, 1, 3},   // "05"
+      {12.345, 1, 3},  // "34"
+      {12345, 1, 3},   // "45"
+      {100.5, 1, 3},   // ",5" reads as 0,5
+      {1.23, 1, 2},    // "1,23": too short
+      {12.3, 1, 2},    // "12,3"
+      {0, 1, 2},       // "0"
+      {10000, 1, 2},   // "00" is zero
+      {1.2001, 1, 2},  // "00" is zero
+      {1.234, 0, 2},   {12345, 0, 2}, {1.234, 5, 2}, {12345, 5, 2},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(CasasExibidasDoItem(Currency(c.Total), c.Confere), c.Esperado) << c.Total << " / " << c.Confere;
 }
 
 TEST(VendaObjeto, GravaELe) {
