@@ -2,6 +2,7 @@
 
 #include "app/ArquivoLog.h"
 #include "app/CaixaUnico.h"
+#include "app/Estado.h"
 #include "app/TiposPagamento.h"
 
 namespace {
@@ -96,3 +97,5 @@ std::string TCaixaDaVenda::RecusaDoNumero(const std::function<void()>& aoEsperar
     return "A RETAGUARDA NÃO CONFIRMOU O NÚMERO DESTE CAIXA! TENTE NOVAMENTE.";
   }
 }
+
+std::pair<std::string, std::string> TCaixaDaVenda::ContadoresNaoFiscais() const { return {sGNF, sGRG}; }

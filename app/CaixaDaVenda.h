@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ComponentesFiscais.h"
@@ -350,6 +351,9 @@ public:
   // cfg/cfg.ini [SAT] applied to SAT() (ConfiguraSat).
   TVexoSATExtratoFortes& Extrato() const { return *FFiscais.Extrato; }
   void ConfigurarSat() const { ConfiguraSat(SAT(), FBanco, Ajustes().Emitente); }
+  // The till's non-fiscal counters (GNF, GRG) as the back office's last
+  // report left them: the marks of a sale opened now.
+  std::pair<std::string, std::string> ContadoresNaoFiscais() const;
   // What stays the data module's, since it moves the program's state (the
   // program's wiring, Tfrmmodulo::CaixaDaVenda): a password of a user of
   // that level, which records the supervisor; the issuer read again for the

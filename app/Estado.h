@@ -28,10 +28,8 @@ inline bool busuario_autenticado = false;
 // it opens, for as long as that sale lasts.
 inline bool bSair_campo = false;
 inline std::string sGNF, sGRG, sCER;
-inline bool bCadastra_Placa = false;
 inline std::string Tef_Bandeira_escolhida;
 inline bool bContinua = false;
-
 
 // ------------------------------------------------------------ others
 inline std::string sMsg;  // last answer of the fiscal-printer bridge

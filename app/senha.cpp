@@ -14,6 +14,17 @@
 #include "app/Estado.h"
 #include "app/funcoes.h"
 
+bool Tfrmsenha::Entra(QWidget* dono, const std::string& funcao) {
+  sFuncao_Senha = funcao;
+  const bool logado = busuario_autenticado;
+  busuario_autenticado = false;
+  Tfrmsenha senha(dono);
+  ShowModal(senha);
+  if (busuario_autenticado) return true;
+  busuario_autenticado = logado;
+  return false;
+}
+
 Tfrmsenha::Tfrmsenha(QWidget* owner) : QDialog(owner) {
   setObjectName("frmsenha");
   setWindowTitle("Quorsys - Frente de Caixa");

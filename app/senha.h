@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <string>
 
 #include "app/JanelaFrente.h"
 
@@ -23,6 +24,9 @@ class QVBoxLayout;
 class Tfrmsenha : public QDialog {
 public:
   explicit Tfrmsenha(QWidget* owner = nullptr);
+  // A login for `funcao` over `dono`: whether it succeeded. What counts is
+  // this login, not an earlier one; given up, whoever was logged in stays.
+  static bool Entra(QWidget* dono, const std::string& funcao);
 
   void FormShow();
   void tmrFocoTimer();

@@ -117,7 +117,8 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   TimerTroco->stop();
   Caixa.Ajustes().IdentificarVendedor = Caixa.Ajustes().Parametros.IDENTIFICA_VENDEDOR;
   Venda.Vendedor = {};
-  Venda.Contadores = {sGNF, sGRG};
+  const auto [gnf, grg] = Caixa.ContadoresNaoFiscais();
+  Venda.Contadores = {gnf, grg};
   if (Caixa.Ajustes().IdentificarVendedor == 0) {
     BlockInput(false);
     if (Ganchos.Vendedor) {

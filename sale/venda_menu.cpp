@@ -235,15 +235,8 @@ void TfrmVenda::Sangria1Click() {
 }
 
 void TfrmVenda::rocarOperador1Click() {
-  sFuncao_Senha = "001";
-  // What counts is this login, not the one that opened the screen; given
-  // up, the operator already logged in stays.
-  const bool logado = busuario_autenticado;
-  busuario_autenticado = false;
-  Tfrmsenha senha(this);
-  ShowModal(senha);
-  if (!busuario_autenticado) {
-    busuario_autenticado = logado;
+  // Given up, the operator already logged in stays.
+  if (!Tfrmsenha::Entra(this, "001")) {
     FocoCodigo();
     return;
   }
