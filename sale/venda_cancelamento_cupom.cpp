@@ -177,7 +177,6 @@ bool TfrmVenda::CancelaVendaGravada(const std::string& codigo) {
 }
 
 bool TfrmVenda::CancelaVenda(TQuery& venda) {
-  TConnection& c = Caixa.Banco();
   if (venda.IsEmpty()) {
     MostraRecusa("Cupom não encontrado!");
     FocoCodigo();
