@@ -23,9 +23,9 @@
 
 // PARAMETROS columns of this till that the sale and back-office screens
 // consult as they work, as stored (each reader states its rule). Read at
-// start, and again whenever the program itself
-// changes PARAMETROS (web import, printer-kind switch), so that no screen
-// queries a column at each use. The counters the sale moves (NFCE_NUMERO,
+// start, and again whenever the program itself changes PARAMETROS (web
+// import, printer-kind switch), so that no screen queries a column at each
+// use. The counters the sale moves (NFCE_NUMERO,
 // MODULO_NUMPED, MODULO_LAVRENCA_NUMBAT) and the open-sale state (PDV_ABERTO)
 // are not settings: the data module reads them where they are used.
 struct TParametrosCaixa {
@@ -275,8 +275,6 @@ struct TJanelaContingencia {
   }
 };
 
-// What the screen says while a step waits for the back office to renew the
-// till's number (TCaixaDaVenda::RecusaDoNumero).
 // Where the till's receipt printer (TImpressao, sale/UImpressao.h) is kept
 // once made: the sale's printing routines make it the first time they are
 // asked for it (ImpressaoDoCaixa, sale/UFuncoes.h), as this library builds
@@ -286,6 +284,8 @@ struct TLocalImpressao {
   std::shared_ptr<TImpressao> Impressao;
 };
 
+// What the screen says while a step waits for the back office to renew the
+// till's number (TCaixaDaVenda::RecusaDoNumero).
 inline const std::string kConfirmandoNumero = "AGUARDE! CONFIRMANDO NA RETAGUARDA O NÚMERO DESTE CAIXA...";
 
 class TCaixaDaVenda {

@@ -19,7 +19,7 @@ TItemAdicionado AdicionaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, co
   // The line at the product's price, and what the customer pays for it
   // below or above that as the discount or surcharge of the whole line: the
   // documents list the one and take off or add the other.
-  const TAjustesVenda ajustes = caixa.Ajustes();
+  const TAjustesVenda& ajustes = caixa.Ajustes();
   const int casas = ajustes.CasasDecimais;
   const Currency bruto = ValorBrutoItem(entrada.Preco, entrada.Qtde, casas);
   const Currency diferenca = Arredonda(entrada.Total - bruto, casas);
@@ -95,7 +95,7 @@ TItemVenda CopiaItem(const TItemVenda& de) {
 
 std::string CancelaItem(const TCaixaDaVenda& caixa, TVendaAberta& venda, const std::string& cupom, int linha) {
   const TItemVenda item = venda.Itens[linha];
-  const TAjustesVenda ajustes = caixa.Ajustes();
+  const TAjustesVenda& ajustes = caixa.Ajustes();
   const int casas = ajustes.CasasDecimais;
   std::string resposta;
   try {

@@ -77,7 +77,7 @@ std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const 
 }  // namespace
 
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela) {
-  const TAjustesVenda ajustes = caixa.Ajustes();
+  const TAjustesVenda& ajustes = caixa.Ajustes();
   const TImpressoraCaixa& impressora = ajustes.Impressora;
   const int casas = ajustes.CasasDecimais;
   // A money value right-aligned to `n` characters, shown with the sale's

@@ -249,7 +249,7 @@ TModuloExterno* ModuloExterno(QObject& venda) {
 }
 
 void TModuloExterno::Inicia() {
-  const TAjustesVenda ajustes = FCaixa.Ajustes();
+  const TAjustesVenda& ajustes = FCaixa.Ajustes();
   if (!ajustes.CaixaAberto) return;
   FAtivo = true;
   tmrModulo->start();
@@ -410,7 +410,7 @@ void TModuloExterno::Cumpre(const TComando& comando) {
 std::string TModuloExterno::Executa(int& tipo, const std::string& texto, const std::string& id) {
   switch (tipo) {
     case 0:
-      if (const TAjustesVenda a = FCaixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(FCaixa, a);
+      if (const TAjustesVenda& a = FCaixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(FCaixa, a);
       return "";
     case 1: {
       FCaixa.ConfigurarNFCe();

@@ -60,13 +60,13 @@ TFormasCaixa FormasDoCaixa(const TCaixaDaVenda& caixa) {
     if (nome.empty() || maiuscula == "VALOR RECEBIDO" || maiuscula == "TROCO") continue;
     formas.Nomes.push_back(nome);
   }
-  const TAjustesVenda ajustes = caixa.Ajustes();
+  const TAjustesVenda& ajustes = caixa.Ajustes();
   for (int tipo = 0; tipo < TIPOS_PAGAMENTO; ++tipo) formas.Tipos[tipo] = Nomes(ajustes.Formas[tipo]);
   return formas;
 }
 
 TRegrasPagamento RegrasDoCaixa(const TCaixaDaVenda& caixa) {
-  const TAjustesVenda a = caixa.Ajustes();
+  const TAjustesVenda& a = caixa.Ajustes();
   return {FormasDoCaixa(caixa), a.DescontoAcrescimo, a.SenhaDescontoAcrescimo, a.ModuloExterno, a.TEF, a.CasasDecimais};
 }
 

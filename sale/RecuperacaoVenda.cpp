@@ -22,7 +22,7 @@ void ParametrosVendedor(TQuery& q, const TVendedorVenda& vendedor) {
 }  // namespace
 
 void AbreRecuperacao(const TCaixaDaVenda& caixa, const TVendaAberta& venda) {
-  const TAjustesVenda ajustes = caixa.Ajustes();
+  const TAjustesVenda& ajustes = caixa.Ajustes();
   TQuery temp(&caixa.Banco(),
               "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
               "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO, COD_VENDEDOR, NOME_VENDEDOR, GNF, "

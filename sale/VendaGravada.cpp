@@ -169,7 +169,7 @@ TReimpressao ReimprimeComprovante(const TCaixaDaVenda& caixa, const std::string&
                                   const std::string& numero) {
   caixa.ConfigurarNFCe();
   TVexoNFe& nfe = caixa.NFCe();
-  const TAjustesVenda ajustes = caixa.Ajustes();
+  const TAjustesVenda& ajustes = caixa.Ajustes();
   nfe.Configuracoes().Arquivos().PathNFe = ajustes.Parametros.PASTA_XML_COMPROVANTES;
   std::string arquivo = Trim(chave);
   if (!FileExists(arquivo)) arquivo = ArquivoNFCeDaVenda(caixa, Trim(chave), data);

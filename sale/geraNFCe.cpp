@@ -378,7 +378,7 @@ std::optional<TTributosAproximados> GerarNFCe(const TCaixaDaVenda& caixa, const 
     TTributosAproximados tributos;
     TVexoNFe& componente = caixa.NFCe();
     TConnection& banco = caixa.Banco();
-    const TAjustesVenda ajustes = caixa.Ajustes();
+    const TAjustesVenda& ajustes = caixa.Ajustes();
     const int casas = ajustes.CasasDecimais;
     const TEmitenteCaixa& emitente = ajustes.Emitente;
     NotaFiscal& nota = *componente.NotasFiscais().Add();
@@ -675,7 +675,7 @@ TTributosAproximados PreencheCFe(const TCaixaDaVenda& caixa, const TVendaDocumen
   TTributosAproximados tributos;
   TVexoSAT& sat = caixa.SAT();
   TConnection& banco = caixa.Banco();
-  const TAjustesVenda ajustes = caixa.Ajustes();
+  const TAjustesVenda& ajustes = caixa.Ajustes();
   const int casas = ajustes.CasasDecimais;
   const TEmitenteCaixa& emitente = ajustes.Emitente;
   sat.InicializaCFe();

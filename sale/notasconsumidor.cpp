@@ -192,7 +192,7 @@ void TfrmNotasconsumidor::btnCancelarClick() {
   }
 
   FCaixa.ConfigurarNFCe();
-  const TAjustesVenda ajustes = FCaixa.Ajustes();
+  const TAjustesVenda& ajustes = FCaixa.Ajustes();
   if (Trim(l.NFCE_PROTOCOLO).empty()) {
     KDialog("NFCe sem protocolo", "Gerenciamento de NFCe", tdtInfo, false, 0);
     return;

@@ -229,7 +229,7 @@ void TfrmPrevenda_conciliar::bt_okClick() {
   }
   // The merged pre-sales and the new one change together or not at all: one
   // another till concluded or cancelled meanwhile stops the merge.
-  const TAjustesVenda ajustes = FCaixa.Ajustes();
+  const TAjustesVenda& ajustes = FCaixa.Ajustes();
   TConciliacao conciliacao{{}, cliente, itens, ajustes.Data, ajustes.Caixa};
   for (const TPreVenda& p : FPreVendas) conciliacao.PreVendas.push_back(p.Codigo);
   const TDesfechoConciliacao desfecho = Concilia(FCaixa.Retaguarda, conciliacao);

@@ -330,7 +330,7 @@ void TfrmVenda::ed_senhaKeyPress(int key) {
       else
         Cancela_cupom_fechado("");
     } else if (titulo == "Abrir Gaveta") {
-      if (const TAjustesVenda a = Caixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(Caixa, a);
+      if (const TAjustesVenda& a = Caixa.Ajustes(); a.Parametros.GAVETA_TIPO == 1) AcionaGavetaNaoFiscal(Caixa, a);
       Pausa(1500);
       Imprime_display_anterior();
       FocoCodigo();

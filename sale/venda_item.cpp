@@ -186,9 +186,9 @@ bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
     std::string resposta;
     try {
       const TClienteVenda& cli = Venda.Cliente;
-      const TAjustesVenda a = Caixa.Ajustes();
+      const TAjustesVenda& a = Caixa.Ajustes();
       resposta = Imp_Abre_Cupom(Caixa, a.Impressora, a.Data, Venda.Numero, cli.ConsumidorCPF, cli.Nome,
-                                cli.ConsumidorEndereco, Caixa.Ajustes().IdentificaConsumidor);
+                                cli.ConsumidorEndereco, a.IdentificaConsumidor);
     } catch (const std::exception& e) {
       resposta = e.what();
     }

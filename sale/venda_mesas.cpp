@@ -32,10 +32,6 @@ void LogGancho(const std::string& nome);
 
 namespace {
 
-std::string Nome(const TConsumoMesa& consumo) {
-  return std::string(consumo.Comanda ? "comanda " : "mesa ") + IntToStr(consumo.Numero);
-}
-
 void Aviso(const std::string& texto) {
   MessageBox(texto, "Atenção", TBotoesMensagem::bmOk, TIconeMensagem::imAviso);
 }
