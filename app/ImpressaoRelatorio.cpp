@@ -53,7 +53,8 @@ std::string ImprimeRelatorioNaPorta(const TRelDocumento& documento, const TRelOp
   const std::string titulo = opcoes.NomeDocumento.empty() ? tipo : opcoes.NomeDocumento;
   const std::string arquivo =
       documento.ImprimirOuGravarPDF(saida, ArquivoPDFDoRelatorio(tipo, numero),
-                                    {titulo, frmmodulo ? frmmodulo->Ajustes.NomeOperador : std::string(), "QuorSys PDV", "QuorSys PDV", titulo, tipo});
+                                    {titulo, frmmodulo ? frmmodulo->Ajustes.NomeOperador : std::string(), "QuorSys PDV",
+                                     "QuorSys PDV", titulo, tipo});
   if (arquivo.empty()) {
     LogPDV(titulo + " enviado à impressora " + TRelDocumento::FilaDaPorta(porta));
     return {};

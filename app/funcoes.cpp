@@ -426,7 +426,8 @@ bool Executa_Login(const std::string& codigo, const std::string& senha, const st
       if (coincide(busca)) {
         if (funcao == "001") {
           int codigoUsuario = 0;
-          frmmodulo->Ajustes.Operador = TryStrToInt(q.FieldByName("CODIGO").AsString(), codigoUsuario) ? codigoUsuario : 0;
+          frmmodulo->Ajustes.Operador =
+              TryStrToInt(q.FieldByName("CODIGO").AsString(), codigoUsuario) ? codigoUsuario : 0;
           frmmodulo->Ajustes.NomeOperador = q.FieldByName("INFO1").AsString();
         }
         q.Close();

@@ -400,7 +400,8 @@ void Tfrm_abastecimento::GravaAfericao(const TAbastecimentoPendente& a, const st
   }
 }
 
-std::optional<std::string> Tfrm_abastecimento::ImprimeAfericao(const TAbastecimentoPendente& a, const std::string& codigo) {
+std::optional<std::string> Tfrm_abastecimento::ImprimeAfericao(const TAbastecimentoPendente& a,
+                                                               const std::string& codigo) {
   TRelatorio relatorio;
   relatorio.CarregarDoTexto(MODELO_AFERICAO);
   const TDateTime agora = Now();

@@ -395,7 +395,8 @@ std::string TfrmCaixa_Fechamento::btnImpirmirClick(bool fechamento) {
     // No paper asked for: the closing's report is kept all the same.
     const std::string arquivo = ArquivoPDFDoRelatorio(tipo, numero);
     ForceDirectories(ExtractFilePath(arquivo));
-    relatorio.Documento().ExportarPDF(arquivo, {titulo, frmmodulo->Ajustes.NomeOperador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
+    relatorio.Documento().ExportarPDF(
+        arquivo, {titulo, frmmodulo->Ajustes.NomeOperador, "QuorSys PDV", "QuorSys PDV", titulo, tipo});
     LogPDV("Documento \"" + titulo + "\" gravado em " + arquivo);
   }
   if (!fechamento || !frmmodulo->Ajustes.EmailFechamento) return {};

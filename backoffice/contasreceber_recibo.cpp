@@ -171,7 +171,9 @@ std::string Recibo(const TDadosRecibo& dados) {
     numero = Zerar(IntToStr(n), 5);
     codigo = frmmodulo->Ajustes.Serie + "REC" + IntToStr(n);
     GravaNaoFiscal(dados, codigo, frmmodulo->Ajustes.TotalizadorRecebimento,
-                   frmmodulo->Ajustes.NomeTotalizadorRecebimento.empty() ? RECEBIMENTO : frmmodulo->Ajustes.NomeTotalizadorRecebimento,
+                   frmmodulo->Ajustes.NomeTotalizadorRecebimento.empty()
+                       ? RECEBIMENTO
+                       : frmmodulo->Ajustes.NomeTotalizadorRecebimento,
                    TotalRecebido(dados.Recebido), hora, "");
     GravaMeios(codigo, dados.Recebido);
     local.Commit();

@@ -304,7 +304,9 @@ void TfrmMesas::ImprimeConferencia(int numero, const std::optional<TRegistroMesa
       ImprimeGrupo(ItemConferencia(static_cast<int>(i) + 1, linhas[i]), ERRO_ECF);
     if (sMsg == "OK") ImprimeGrupo(TotalConferencia(linhas), ERRO_RELATORIO);
   }
-  sMsg = Resposta([] { return LinhaGerencial(frmmodulo->Ajustes.Impressora.Porta, "*******   AGUARDE A EMISSAO DO CUPOM ********"); });
+  sMsg = Resposta([] {
+    return LinhaGerencial(frmmodulo->Ajustes.Impressora.Porta, "*******   AGUARDE A EMISSAO DO CUPOM ********");
+  });
   if (sMsg != "OK") return;
   Repete([] { return FechaGerencial(frmmodulo->Ajustes.Impressora.Porta); }, ERRO_ECF);
   if (sMsg != "OK") return;

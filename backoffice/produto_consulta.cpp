@@ -242,7 +242,8 @@ void TfrmProduto_consulta::LocalizarProduto(const std::string& texto) {
 
   grid->setRowCount(0);
   static const char* const segundas[] = {"Cód.Barras", "Refêrência", "Ref/Tam/Cor"};
-  grid->setHorizontalHeaderItem(1, new QTableWidgetItem(segundas[std::clamp(frmmodulo->Ajustes.ColunaConsultaProdutos, 0, 2)]));
+  grid->setHorizontalHeaderItem(
+      1, new QTableWidgetItem(segundas[std::clamp(frmmodulo->Ajustes.ColunaConsultaProdutos, 0, 2)]));
   FProximaPagina = nullptr;
   if (primeira.empty()) {
     NaoEncontrado();

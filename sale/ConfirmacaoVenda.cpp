@@ -149,7 +149,8 @@ std::string TConfirmacaoVenda::ConfereValores() const {
   // The voucher of the TROCA is still this sale's on the till's records.
   const std::string ident = FVenda.Pagamento.VoucherDaForma1();
   if (ident.empty()) return "";
-  const std::optional<TVoucherTroca> tomado = VoucherDaVenda(FCaixa.Banco(), codifica_cupom(FCaixa.Ajustes().Serie, FVenda.Numero));
+  const std::optional<TVoucherTroca> tomado =
+      VoucherDaVenda(FCaixa.Banco(), codifica_cupom(FCaixa.Ajustes().Serie, FVenda.Numero));
   return tomado && tomado->Ident == ident ? "" : "Voucher não encontrado ou já resgatado.";
 }
 

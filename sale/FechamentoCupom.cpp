@@ -59,7 +59,8 @@ std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const 
   if (!origem.empty() || !cli.Nome.empty() || veiculo) linhas.push_back(origem);
   linhas.push_back(std::string(48, '-'));
   if (ajustes.IdentificarVendedor == 0)
-    linhas.push_back("Vendedor " + PadRight(FormatFloat("000", venda.Vendedor.Codigo) + " - " + venda.Vendedor.Nome, 37));
+    linhas.push_back("Vendedor " +
+                     PadRight(FormatFloat("000", venda.Vendedor.Codigo) + " - " + venda.Vendedor.Nome, 37));
   if (cliente) {
     linhas.push_back("Cliente: " + PadRight(cli.Nome, 37));
     linhas.push_back("Enderec: " + PadRight(cli.Endereco, 37));

@@ -47,7 +47,8 @@ bool LeVendaAberta(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
   venda.iItem = recuperados.ProximoItem;
   // What the sale was imported from, and took, as its recovery rows keep it.
   venda.Origem = LeOrigem(c);
-  if (const std::optional<TVoucherTroca> voucher = VoucherDaVenda(c, codifica_cupom(caixa.Ajustes().Serie, venda.Numero)))
+  if (const std::optional<TVoucherTroca> voucher =
+          VoucherDaVenda(c, codifica_cupom(caixa.Ajustes().Serie, venda.Numero)))
     venda.Pagamento.Voucher = {voucher->Ident, voucher->Valor};
   AtualizarTotaisDesc_Acres(venda, casas);
   return true;

@@ -1080,11 +1080,11 @@ bool TDocumentoDaVenda::PrepararNFCE() {
       if (Now() >= contingencia.Ate) contingencia.Forcada = false;
 
       // Why the document goes in contingency (none: it goes to the authority).
-      std::string contingente = contingencia.Forcada
-                                    ? "contingência em vigor até " + FormatDateTime("dd/mm/yyyy hh:nn", contingencia.Ate)
-                                : !ChavePendente.empty() ? "a NFC-e " + ChavePendente + " aguarda a resposta da SEFAZ"
-                                : semConexao             ? "sem conexão com a SEFAZ"
-                                                         : "";
+      std::string contingente =
+          contingencia.Forcada ? "contingência em vigor até " + FormatDateTime("dd/mm/yyyy hh:nn", contingencia.Ate)
+          : !ChavePendente.empty() ? "a NFC-e " + ChavePendente + " aguarda a resposta da SEFAZ"
+          : semConexao             ? "sem conexão com a SEFAZ"
+                                   : "";
       if (contingente.empty()) {
         try {
           if (!FStatusSefaz.EmOperacao(nfe)) contingente = "SEFAZ fora de operação";

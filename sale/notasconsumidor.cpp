@@ -71,9 +71,12 @@ TfrmNotasconsumidor::TfrmNotasconsumidor(const TCaixaDaVenda& caixa, QWidget* pa
   FechaMoldura(legenda);
 
   const std::pair<QPushButton*, void (TfrmNotasconsumidor::*)()> comandos[] = {
-      {btnCancelar, &TfrmNotasconsumidor::btnCancelarClick},     {btnImprimir, &TfrmNotasconsumidor::btnImprimirClick},
-      {btnConsultar, &TfrmNotasconsumidor::btnConsultarClick},   {btnVerMensagem, &TfrmNotasconsumidor::btnVerMensagemClick},
-      {btnEnviaOFF, &TfrmNotasconsumidor::btnEnviaOFFClick},     {btnPendentes, &TfrmNotasconsumidor::btnPendentesClick}};
+      {btnCancelar, &TfrmNotasconsumidor::btnCancelarClick},
+      {btnImprimir, &TfrmNotasconsumidor::btnImprimirClick},
+      {btnConsultar, &TfrmNotasconsumidor::btnConsultarClick},
+      {btnVerMensagem, &TfrmNotasconsumidor::btnVerMensagemClick},
+      {btnEnviaOFF, &TfrmNotasconsumidor::btnEnviaOFFClick},
+      {btnPendentes, &TfrmNotasconsumidor::btnPendentesClick}};
   for (const auto& [botao, acao] : comandos)
     connect(botao, &QPushButton::clicked, this, Application::Protegido(this, acao));
   connect(DBGrid1, &QTableWidget::currentCellChanged, this,

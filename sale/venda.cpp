@@ -928,7 +928,8 @@ void TfrmVenda::FormShow() {
     IntegracaoTEF().ConfigurarTEF();
     FConfirmacao.TEFConfigurado = true;
   }
-  Caixa.Ajustes().ColunaConsultaProdutos = static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
+  Caixa.Ajustes().ColunaConsultaProdutos =
+      static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
   AtualizaCarga();
   Venda.Itens.Limpa();
 

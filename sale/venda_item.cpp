@@ -389,7 +389,8 @@ void TfrmVenda::EntradaItem() {
   ItemDigitado.Barra = texto;
   if (!Localizar_Produto(texto, true)) {
     MostraRecusa("PRODUTO NÃO ENCONTRADO!");
-    if (Caixa.Ajustes().Parametros.MOSTRA_BALAO_PRODUTO == 0) KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
+    if (Caixa.Ajustes().Parametros.MOSTRA_BALAO_PRODUTO == 0)
+      KDialog("Produto não encontrado!", "Ponto de Venda", tdtErro, false, 0);
     ed_barra->setFocus();
     ed_barra->selectAll();
     PassoFinal();

@@ -275,7 +275,8 @@ void TfrmVenda::trocaImpressaoClick() {
 
 void TfrmVenda::MostraLogoMarca(bool Value) {
   if (Caixa.Ajustes().LogoHabilitado) img_logo->setVisible(Value);
-  if (FileExists(Caixa.Ajustes().CaminhoLogo)) img_logo->setPixmap(QPixmap(QString::fromStdString(Caixa.Ajustes().CaminhoLogo)));
+  if (FileExists(Caixa.Ajustes().CaminhoLogo))
+    img_logo->setPixmap(QPixmap(QString::fromStdString(Caixa.Ajustes().CaminhoLogo)));
 }
 
 // ============================================================ the sale-number panel

@@ -115,7 +115,8 @@ void TfrmVenda::grid_abastecimentoKeyPress() {
   };
   // Only a fiscal printer has a serial number to check: on a till without
   // one (NFC-e, SAT, receipts) the check could never pass.
-  if (Caixa.Ajustes().Parametros.IMPRESSORA_TIPO == Fiscal && !verifica_ecf()) return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
+  if (Caixa.Ajustes().Parametros.IMPRESSORA_TIPO == Fiscal && !verifica_ecf())
+    return recusa("IMPRESSORA FISCAL NÃO CONFERE!");
   if (a->Unitario <= 0 || a->Total <= 0) return recusa("ABASTECIMENTO SEM VALOR OU SEM PREÇO POR LITRO!");
   const std::optional<TItemAbastecimento> item =
       ItemDoAbastecimento(Caixa.Banco(), a->Registro, a->Combustivel, a->Total, a->Unitario);

@@ -179,8 +179,9 @@ void Tfrmvenda_troca::Imprime(const TVoucherTroca& voucher, const std::string& a
   try {
     const std::string pdf = ImprimeVoucherTroca(voucher);
     KDialog(aviso + "\r" +
-                (pdf.empty() ? "Impresso na impressora " + TRelDocumento::FilaDaPorta(FCaixa.Ajustes().Impressora.Porta) + "."
-                             : "Gravado em PDF:\r" + pdf),
+                (pdf.empty()
+                     ? "Impresso na impressora " + TRelDocumento::FilaDaPorta(FCaixa.Ajustes().Impressora.Porta) + "."
+                     : "Gravado em PDF:\r" + pdf),
             "Troca de Mercadoria", tdtInfo, false, 0);
   } catch (const std::exception& e) {
     LogPDV("Impressão do voucher de troca " + voucher.Ident + ": " + e.what());

@@ -23,7 +23,8 @@ UsuarioDoCaixa::UsuarioDoCaixa(TConnection& administrador, bool criaTabelas) : a
   if (Firebird(administrador_)) {
     administrador_.ExecSQL("create user " + nome_ + " password '" + senha_ + "'");
     std::vector<std::string> tabelas;
-    TQuery q(&administrador_, "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0");
+    TQuery q(&administrador_,
+             "select trim(rdb$relation_name) from rdb$relations where coalesce(rdb$system_flag, 0) = 0");
     for (q.Open(); !q.Eof(); q.Next()) tabelas.push_back(q.Fields(0).AsString());
     for (const std::string& tabela : tabelas) Concede(tabela);
     // Firebird 3 lets a user see its own sessions, but end them only with
