@@ -85,9 +85,9 @@ std::vector<TFormaPgto> FormasMostradas(const std::array<TStringList, TIPOS_PAGA
   return mostradas;
 }
 
-std::string TCaixaDaVenda::RecusaDoNumero(const std::function<void()>& aoEsperar) const {
+std::string TCaixaDaVenda::RecusaDoNumero(const std::function<void()>& aoEsperar, bool exigeRetaguarda) const {
   try {
-    Retaguarda.ConfereNumero(aoEsperar);
+    Retaguarda.ConfereNumero(aoEsperar, exigeRetaguarda);
     return {};
   } catch (const ECaixaEmUso& e) {
     RegistraNoLog("Venda parada: o número deste caixa foi tomado por outro caixa (" + std::string(e.what()) + ").");

@@ -254,10 +254,15 @@ struct TRetaguardaCaixa {
   TConnection* Conexao = nullptr;
   std::function<std::optional<TConnectionParams>()> Onde = [] { return std::optional<TConnectionParams>(); };
   std::function<void()> Abre = [] {};
-  // The till's number proven held on it (ConfereNumeroCaixa,
-  // app/CaixaUnico.h), raising why not, the function given told before it
-  // waits for a renewal; a till built apart holds none.
-  std::function<void(const std::function<void()>& aoRenovar)> ConfereNumero = [](const std::function<void()>&) {};
+  // The till's number proven held on it, or the back office found away
+  // (ConfereNumeroCaixa, app/CaixaUnico.h), raising why not, the function
+  // given told before it waits for a renewal; `exige`: proven only. A till
+  // built apart holds none.
+  std::function<void(const std::function<void()>& aoRenovar, bool exige)> ConfereNumero =
+      [](const std::function<void()>&, bool) {};
+  // Whether the number's renewal found the back office away
+  // (RetaguardaFora); a till built apart never does.
+  std::function<bool()> Fora = [] { return false; };
 };
 
 // The contingency window of the till's NFC-e, which lives as long as the
@@ -321,12 +326,15 @@ public:
   int NumeroBatidosModulo() const { return NumeroBatidosDoCaixa(FBanco, Ajustes().Caixa); }
   std::string NomeDoUsuario(int codigo) const { return ::NomeDoUsuario(FBanco, codigo); }
 
-  // Before a sale opens, takes a document of the back office, is issued,
-  // printed or recorded: empty when the till's number is proven held,
-  // otherwise what the cashier is told (the real cause logged). A number
-  // another till took stops the till from the screen's thread. `aoEsperar`
-  // is told before the check waits on the back office (the screen says so).
-  std::string RecusaDoNumero(const std::function<void()>& aoEsperar = {}) const;
+  // Before a sale opens, is issued, printed or recorded: empty when the
+  // till's number is proven held or its back office was found away (the
+  // sale goes on on the till's own database), otherwise what the cashier is
+  // told (the real cause logged). A number another till took stops the till
+  // from the screen's thread. `aoEsperar` is told before the check waits on
+  // the back office (the screen says so). `exigeRetaguarda`, before the
+  // sale takes a document of the back office under the till's number: only
+  // a number proven held will do.
+  std::string RecusaDoNumero(const std::function<void()>& aoEsperar = {}, bool exigeRetaguarda = false) const;
 
   TRetaguardaCaixa Retaguarda;
   // The till's contingency window, shared by the copies of the till: the

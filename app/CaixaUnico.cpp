@@ -50,13 +50,33 @@ milliseconds Limite(const TConnection& c) { return Limite(c.Params()); }
 // takes one commit a round.
 milliseconds Renovacao(milliseconds limite) { return limite / 4; }
 
-// The holder acts (opens a sale, numbers, issues, prints, records) only
-// while the last renewal the server accepted was sent less than this ago
-// by its own clock: three quarters of its bound, so that its window ends a
-// quarter of the bound before any other till may take the number for its
-// silence, which the server counts from its own later moment of that
-// renewal.
-milliseconds Janela(milliseconds limite) { return limite - limite / 4; }
+// The holder acts (opens a sale, numbers, issues, prints, records) on its
+// proof while the last renewal the server accepted was sent less than this
+// ago by its own clock: half its bound, two renewals, so that one renewal
+// the server is slow to take does not stop the cashier.
+milliseconds Janela(milliseconds limite) { return limite / 2; }
+
+// Another till takes the number once the server shows its holder silent
+// this long by its own clock: a quarter of the bound after the holder's
+// proof ended (the server counts from its own later moment of that
+// renewal), so that a step the holder began within its proof ends before
+// the number can be another's; however the holder's session ended
+// meanwhile (its program killed, or its session ended by an administrator:
+// the server cannot tell them apart, and a living holder comes back on a
+// new session at its next renewal).
+milliseconds Tomada(milliseconds limite) { return limite - limite / 4; }
+
+// The number's connection waits for an answer to a renewal no longer than
+// the time between two renewals (whole seconds, at least one): a server
+// that holds a renewal past that is found away before the holder's proof
+// has ended by much, and the cashier waits for it once, at most its
+// connection's time-out more.
+TConnectionParams ParametrosDaGuarda(TConnectionParams base) {
+  const auto segundos = std::chrono::duration_cast<std::chrono::seconds>(Renovacao(Limite(base))).count();
+  base.AnswerTimeout = std::max<int>(1, static_cast<int>(segundos));
+  base.LockWaitTimeout = std::min(base.LockWaitTimeout, base.AnswerTimeout);
+  return base;
+}
 
 // The session holding or asking for the number, tagged: a session of a
 // server as any of this program's (app/BaseRemota.h); one of a local
@@ -128,11 +148,12 @@ bool ReiniciadoDesde(TConnection& c, int64_t ms) {
   return q.IsEmpty() || q.Fields(0).IsNull() || q.Fields(0).AsInteger() <= ms;
 }
 
-// The hold of `dono` renewed, on this session and with this connection's
-// bound; or, with `deQuem` (the holder and renewals another till's hold was
-// seen with), taken over from that holder as long as it has not renewed
-// since. Whether the row was changed.
-bool GravaReserva(TConnection& c, int caixa, const std::string& dono, const TReserva* deQuem = nullptr) {
+// The hold of `dono` renewed, on this session and with its bound `limite`;
+// or, with `deQuem` (the holder and renewals another till's hold was seen
+// with), taken over from that holder as long as it has not renewed since.
+// Whether the row was changed.
+bool GravaReserva(TConnection& c, int caixa, const std::string& dono, milliseconds limite,
+                  const TReserva* deQuem = nullptr) {
   const TSessaoNoServidor sessao = SessaoDoCaixa(c);
   TQuery q(&c, "update quorsys_caixas set dono = :dono, marca = :marca, sessao = :sessao, limite = :limite,"
                " renovado = " + Agora(c) + ", vez = vez + 1 where caixa = :caixa and dono = :antes" +
@@ -140,7 +161,7 @@ bool GravaReserva(TConnection& c, int caixa, const std::string& dono, const TRes
   q.ParamByName("dono").SetString(dono);
   q.ParamByName("marca").SetString(sessao.Marca);
   q.ParamByName("sessao").SetInteger(sessao.Id);
-  q.ParamByName("limite").SetInteger(Limite(c).count());
+  q.ParamByName("limite").SetInteger(limite.count());
   q.ParamByName("caixa").SetString(NumeroCaixa(caixa));
   q.ParamByName("antes").SetString(deQuem ? deQuem->Dono : dono);
   if (deQuem) q.ParamByName("vez").SetInteger(deQuem->Vez);
@@ -149,7 +170,7 @@ bool GravaReserva(TConnection& c, int caixa, const std::string& dono, const TRes
 
 // The number taken where nobody holds it; false when another till took it
 // first.
-bool InsereReserva(TConnection& c, int caixa, const std::string& dono) {
+bool InsereReserva(TConnection& c, int caixa, const std::string& dono, milliseconds limite) {
   const TSessaoNoServidor sessao = SessaoDoCaixa(c);
   TQuery q(&c, "insert into quorsys_caixas (caixa, dono, marca, sessao, limite, renovado, vez)"
                " values (:caixa, :dono, :marca, :sessao, :limite, " + Agora(c) + ", 1)");
@@ -157,7 +178,7 @@ bool InsereReserva(TConnection& c, int caixa, const std::string& dono) {
   q.ParamByName("dono").SetString(dono);
   q.ParamByName("marca").SetString(sessao.Marca);
   q.ParamByName("sessao").SetInteger(sessao.Id);
-  q.ParamByName("limite").SetInteger(Limite(c).count());
+  q.ParamByName("limite").SetInteger(limite.count());
   try {
     q.ExecSQL();
     return true;
@@ -173,12 +194,12 @@ std::string DonoPadrao(TConnection& c, const std::string& dono) {
 
 // `dono`'s hold written: renewed, or made where nobody holds the number
 // (its row given back meanwhile); otherwise the other till's hold.
-std::optional<TReserva> GravaOuLeReserva(TConnection& c, int caixa, const std::string& dono) {
+std::optional<TReserva> GravaOuLeReserva(TConnection& c, int caixa, const std::string& dono, milliseconds limite) {
   for (;;) {
-    if (GravaReserva(c, caixa, dono)) return std::nullopt;
+    if (GravaReserva(c, caixa, dono, limite)) return std::nullopt;
     std::optional<TReserva> outra = LeReserva(c, caixa);
     if (!outra) {
-      if (InsereReserva(c, caixa, dono)) return std::nullopt;
+      if (InsereReserva(c, caixa, dono, limite)) return std::nullopt;
       continue;
     }
     if (outra->Dono != dono) return outra;
@@ -187,8 +208,8 @@ std::optional<TReserva> GravaOuLeReserva(TConnection& c, int caixa, const std::s
 
 // The holder's renewal; raises ECaixaEmUso when another till took the
 // number while this one was silent past its bound.
-void RenovaNumero(TConnection& c, int caixa, const std::string& dono) {
-  if (const std::optional<TReserva> outra = GravaOuLeReserva(c, caixa, dono))
+void RenovaNumero(TConnection& c, int caixa, const std::string& dono, milliseconds limite) {
+  if (const std::optional<TReserva> outra = GravaOuLeReserva(c, caixa, dono, limite))
     throw ECaixaEmUso("número tomado pela sessão " + IntToStr(outra->Sessao) +
                       " do servidor da retaguarda enquanto este caixa estava sem sinal além do seu limite");
 }
@@ -198,9 +219,10 @@ bool MesmaBase(const TConnectionParams& a, const TConnectionParams& b) {
          a.Socket == b.Socket && a.UserName == b.UserName;
 }
 
-// The number held for `eu` as ReservaNumeroCaixa says; when the write that
-// holds it was sent, by this program's clock.
-Relogio::time_point Reserva(TConnection& retaguarda, int caixa, const std::string& eu, const TAoEsperar& aoEsperar) {
+// The number held for `eu` as ReservaNumeroCaixa says, with the bound
+// `limite`; when the write that holds it was sent, by this program's clock.
+Relogio::time_point Reserva(TConnection& retaguarda, int caixa, const std::string& eu, milliseconds limite,
+                            const TAoEsperar& aoEsperar) {
   // The other holder as first seen, and when: a change of it is a sign of
   // life (its renewal, or another till that took it first).
   std::optional<TReserva> visto;
@@ -208,7 +230,7 @@ Relogio::time_point Reserva(TConnection& retaguarda, int caixa, const std::strin
   bool avisou = false;
   for (;;) {
     Relogio::time_point enviado = Relogio::now();
-    const std::optional<TReserva> outra = GravaOuLeReserva(retaguarda, caixa, eu);
+    const std::optional<TReserva> outra = GravaOuLeReserva(retaguarda, caixa, eu, limite);
     if (!outra) return enviado;
     if (!visto) {
       visto = outra;
@@ -217,40 +239,38 @@ Relogio::time_point Reserva(TConnection& retaguarda, int caixa, const std::strin
       throw ECaixaEmUso("número reservado pela sessão " + IntToStr(outra->Sessao) +
                         " do servidor da retaguarda, que segue renovando a reserva");
     }
-    // The holder is taken for gone when the server shows it so:
-    // - its session there, silent past its own bound (stopped, or gone with
-    //   its route: the server kept its session);
-    // - its session ended while the server kept running since its last
-    //   renewal: its program is gone (a living holder drops its window
-    //   before it lets a session go, app/CaixaUnico.h);
-    // - its session gone with a server started again since: silent past its
-    //   bound too, and not back within kRetorno (or its bound, when shorter)
-    //   of the first look, whatever its silence while the server was away,
-    //   since a living holder comes back on a new session within a round.
+    // The holder is taken for gone when the server shows it silent past
+    // Tomada of its own bound, whatever this till's: then nothing it began
+    // under its proof is still under way. Its session there, if the server
+    // still lists it (a till stopped, or gone with its route, or killed
+    // where the server has not noticed yet), is ended first. A session gone
+    // with a server started again since must also not have come back within
+    // kRetorno (or its bound, when shorter) of the first look, whatever its
+    // silence while the server was away, since a living holder comes back
+    // on a new session within a round.
     const bool semSessao = outra->Marca.empty() || retaguarda.TaggedSession(outra->Marca) != outra->Sessao;
     const bool reiniciado = semSessao && ReiniciadoDesde(retaguarda, outra->Silencio);
     const milliseconds retorno = std::min(kRetorno, milliseconds(outra->Limite));
-    const bool calado = outra->Silencio > outra->Limite;
-    if (!semSessao ? calado : !reiniciado || (calado && Relogio::now() - desde >= retorno)) {
+    const milliseconds tomada = Tomada(milliseconds(outra->Limite));
+    const bool calado = outra->Silencio > tomada.count();
+    if (calado && (!reiniciado || Relogio::now() - desde >= retorno)) {
       // A session the server kept for a till gone holds nothing more; ended
       // before the number is written, since a till whose route died between
       // its renewal's write and its commit left that write holding the row.
       EncerraSessao(retaguarda, {outra->Sessao, outra->Marca});
       enviado = Relogio::now();
-      if (!GravaReserva(retaguarda, caixa, eu, &*outra)) continue;
+      if (!GravaReserva(retaguarda, caixa, eu, limite, &*outra)) continue;
       RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + ": a sessão " + IntToStr(outra->Sessao) +
                     " do servidor da retaguarda, que o reservava, " +
-                    (semSessao && !reiniciado ? std::string("terminou com o servidor no ar")
-                                              : "estava sem sinal havia " + IntToStr(outra->Silencio / 1000) +
-                                                    " segundos (limite do seu caixa: " +
-                                                    IntToStr(outra->Limite / 1000) + " segundos)") +
-                    "; número tomado.");
+                    (semSessao && !reiniciado ? std::string("terminou com o servidor no ar e ") : std::string()) +
+                    "estava sem sinal havia " + IntToStr(outra->Silencio / 1000) + " segundos (limite do seu caixa: " +
+                    IntToStr(outra->Limite / 1000) + " segundos); número tomado.");
       return enviado;
     }
     if (!avisou) {
       avisou = true;
-      const int64_t calar = std::max<int64_t>(outra->Limite - outra->Silencio, 0);
-      const milliseconds resta(semSessao ? std::max<int64_t>(retorno.count(), calar) : calar);
+      const int64_t calar = std::max<int64_t>(tomada.count() - outra->Silencio, 0);
+      const milliseconds resta(reiniciado ? std::max<int64_t>(retorno.count(), calar) : calar);
       RegistraNoLog("Número do caixa " + NumeroCaixa(caixa) + " reservado pela sessão " + IntToStr(outra->Sessao) +
                     " do servidor da retaguarda, sem sinal havia " + IntToStr(outra->Silencio) +
                     " ms (limite do seu caixa: " + IntToStr(outra->Limite / 1000) +
@@ -266,7 +286,9 @@ Relogio::time_point Reserva(TConnection& retaguarda, int caixa, const std::strin
 // the life of the program, and renewed there from a thread of its own
 // (Renovacao), which connects again by itself when the connection is lost
 // (the server started again, a route that came back), so that the holder
-// renews before any other till can take the number.
+// renews before any other till can take the number. The sale's steps never
+// wait on that server themselves: they ask for a round of renewal and wait
+// for what it found (ConfereNumeroCaixa).
 struct TGuarda {
   std::mutex Trava;
   std::unique_ptr<TConnection> Conexao = std::make_unique<TConnection>();
@@ -281,27 +303,34 @@ struct TGuarda {
   TSessaoNoServidor Anterior;
   // Until when, by this program's clock, the hold is proven (Janela from
   // the sending of the last renewal the server accepted): kSempre where no
-  // number is held; 0 once the session that made it is let go (another
-  // till may take a number whose session ended at once) and once the number
-  // is lost. Read by the sale's steps without Trava, which a renewal holds
-  // while the server takes its time.
+  // number is held; 0 once the session that made it is let go and once the
+  // number is lost. Read by the sale's steps without Trava, which a
+  // renewal holds while the server takes its time.
   static constexpr Relogio::rep kSempre = std::numeric_limits<Relogio::rep>::max();
   std::atomic<Relogio::rep> ProvadoAte{kSempre};
+  // The back office found away: a round of renewal could not reach its
+  // server on a session of its own (a new one, after the last failed). The
+  // till sells on its own database meanwhile, and its steps wait for no
+  // server, until a renewal is accepted again. Read without Trava.
+  std::atomic<bool> Fora{false};
   // Another till took the number while this one was silent: nothing more
   // is done with it.
   std::optional<ECaixaEmUso> Perdido;
   // Why the last renewal failed (logged once for each failure in a row).
   std::string Falha;
-  // The renewal (under Trava).
+  // The renewal (under Trava): its thread, woken by Acorda for a round
+  // asked for now (Pedido) or for its end (Fim); the rounds it ended, and
+  // whether one is under way, for the steps that wait on Decidiu.
   std::thread Renovador;
-  std::condition_variable Acorda;
-  bool Fim = false;
+  std::condition_variable Acorda, Decidiu;
+  bool Pedido = false, EmRodada = false, Fim = false;
+  uint64_t Rodadas = 0;
 
   ~TGuarda() { Para(); }
 
   milliseconds Limite() const { return ::Limite(Base); }
 
-  // Whether the till may act under its number now.
+  // Whether the till may act under its number now on its proof.
   bool Provada() const {
     const Relogio::rep ate = ProvadoAte;
     return ate == kSempre || Relogio::now().time_since_epoch().count() < ate;
@@ -321,6 +350,7 @@ struct TGuarda {
     Caixa = 0;
     Anterior = {};
     ProvadoAte = kSempre;
+    Fora = false;
   }
 
   // Under Trava: the number held by another till; nothing more is done
@@ -329,13 +359,34 @@ struct TGuarda {
     ProvadoAte = 0;
     if (!Perdido) Perdido = e;
     Solta();
+    Decidiu.notify_all();
   }
 
-  // Under Trava: the hold renewed on the session open.
-  void Renova() {
+  // Under Trava: the back office found away (`causa`), logged once (the
+  // screen shows it: RetaguardaFora).
+  void FicaFora(const std::string& causa) {
+    if (Fora.exchange(true)) return;
+    RegistraNoLog("Retaguarda fora do alcance deste caixa (" + causa + "): o caixa segue vendendo com a sua própria "
+                  "base, sem o que depende da retaguarda, e tenta renovar a reserva do número " + NumeroCaixa(Caixa) +
+                  " a cada " + IntToStr(Renovacao(Limite()).count()) + " ms.");
+  }
+
+  // Under Trava: the hold renewed on the session open (`novaSessao`: one
+  // just opened after the last was lost); the back office, when it was
+  // away, back (logged once).
+  void Renova(bool novaSessao = false) {
     const Relogio::time_point enviado = Relogio::now();
-    RenovaNumero(*Conexao, Caixa, Dono);
+    RenovaNumero(*Conexao, Caixa, Dono, Limite());
     Prova(enviado);
+    if (novaSessao || !Falha.empty())
+      RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda renovada de novo" +
+                    (novaSessao ? ", numa sessão nova" : "") +
+                    (Falha.empty() ? std::string(".") : " (a anterior falhou: " + Falha + ")."));
+    Falha.clear();
+    Decidiu.notify_all();
+    if (Fora.exchange(false))
+      RegistraNoLog("Retaguarda de volta: o caixa " + NumeroCaixa(Caixa) + " tem o seu número e volta a usar a "
+                    "retaguarda.");
   }
 
   // Under Trava: the number taken on a new session. This program's own
@@ -343,10 +394,10 @@ struct TGuarda {
   // is still that session (it holds the tag given to it), so that nothing
   // it held waits for the server to see it gone.
   void Reconecta() {
-    if (!Conexao->Connected()) Conexao->Open(Base);
+    if (!Conexao->Connected()) Conexao->Open(ParametrosDaGuarda(Base));
     try {
       if (Anterior.Id != 0) EncerraSessao(*Conexao, Anterior);
-      Renova();
+      Renova(true);
       Anterior = SessaoDoCaixa(*Conexao);
     } catch (...) {
       Solta();
@@ -356,26 +407,18 @@ struct TGuarda {
 
   // Under Trava: the hold renewed; on a new session, at once, when the
   // last was lost (a holder woken after a long silence learns at once
-  // whether its number was taken meanwhile). Whether it took a new one.
-  // `aberta`: a new connection just opened for it, not yet holding;
-  // `reconecta`: a lost one opened again here.
-  bool RenovaOuReconecta(bool aberta = false, bool reconecta = true) {
-    std::string perdida;
-    if (Conexao->Connected() && !aberta) try {
+  // whether its number was taken meanwhile).
+  void RenovaOuReconecta() {
+    if (Conexao->Connected()) try {
         Renova();
-        return false;
+        return;
       } catch (const ECaixaEmUso&) {
         throw;
-      } catch (const std::exception& e) {
-        if (Conexao->Connected() || !reconecta) throw;
+      } catch (const std::exception&) {
+        if (Conexao->Connected()) throw;
         ProvadoAte = 0;
-        perdida = e.what();
       }
     Reconecta();
-    RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) +
-                  " na retaguarda renovada de novo, numa sessão nova" +
-                  (perdida.empty() ? std::string(".") : " (a anterior foi perdida: " + perdida + ")."));
-    return true;
   }
 
   // Under Trava: the number found taken by another till. The screen stops
@@ -405,48 +448,55 @@ struct TGuarda {
   void Falhou(const std::string& causa) {
     if (Falha.empty())
       RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda não renovada: " + causa +
-                    "; tentando de novo a cada " + IntToStr(Renovacao(Limite()).count()) +
-                    " ms, numa sessão nova. Sem ela, o caixa não abre nem conclui vendas.");
+                    "; tentando de novo numa sessão nova.");
     Falha = causa;
     Solta();
   }
 
-  // Under Trava: one renewal.
-  void RenovaUmaVez(bool aberta) {
+  // Under Trava, held again on return: a new connection for the renewal,
+  // opened with Trava free, so that a way to the server that does not
+  // answer holds no step meanwhile; kept when the guard has none by then (a
+  // step may have opened one). Its failure raised.
+  void AbreSemTrava(std::unique_lock<std::mutex>& trava) {
+    const TConnectionParams base = Base;
+    auto nova = std::make_unique<TConnection>();
+    trava.unlock();
+    std::exception_ptr falha;
     try {
-      if (!RenovaOuReconecta(aberta, false) && !Falha.empty())
-        RegistraNoLog("Reserva do número do caixa " + NumeroCaixa(Caixa) + " na retaguarda renovada de novo.");
-      Falha.clear();
+      nova->Open(ParametrosDaGuarda(base));
+    } catch (...) {
+      falha = std::current_exception();
+    }
+    trava.lock();
+    if (falha) std::rethrow_exception(falha);
+    if (!Conexao->Connected() && MesmaBase(Base, base)) Conexao.swap(nova);
+  }
+
+  // Under Trava: one round of renewal, on the session open, and on a new
+  // one when that fails or there is none (a holder woken after a long
+  // silence learns at once whether its number was taken meanwhile). Only a
+  // new session that cannot reach the server finds the back office away: a
+  // session that failed may be one another till ended, the server running.
+  void Rodada(std::unique_lock<std::mutex>& trava) {
+    if (Conexao->Connected()) try {
+        Renova();
+        return;
+      } catch (const ECaixaEmUso& e) {
+        Perde(e);
+        return;
+      } catch (const std::exception& e) {
+        Falhou(e.what());
+      }
+    try {
+      AbreSemTrava(trava);
+      if (Caixa == 0 || Perdido || Fim) return;
+      Reconecta();
     } catch (const ECaixaEmUso& e) {
       Perde(e);
     } catch (const std::exception& e) {
       Falhou(e.what());
+      if (Caixa != 0) FicaFora(e.what());
     }
-  }
-
-  // Under Trava, held again on return: a new connection for the renewal,
-  // opened with Trava free, so that a way to the server that does not
-  // answer holds no step of the screen meanwhile; kept when the guard has
-  // none by then (a step may have opened one), its failure logged once.
-  // Whether it is the guard's now.
-  bool AbreSemTrava(std::unique_lock<std::mutex>& trava) {
-    const TConnectionParams base = Base;
-    auto nova = std::make_unique<TConnection>();
-    trava.unlock();
-    std::string falha;
-    try {
-      nova->Open(base);
-    } catch (const std::exception& e) {
-      falha = e.what();
-    }
-    trava.lock();
-    if (!falha.empty()) {
-      Falhou(falha);
-      return false;
-    }
-    if (Conexao->Connected() || !MesmaBase(Base, base)) return false;
-    Conexao.swap(nova);
-    return true;
   }
 
   // The renewal running, from the first number taken until Para.
@@ -455,13 +505,16 @@ struct TGuarda {
     Fim = false;
     Renovador = std::thread([this] {
       std::unique_lock trava(Trava);
-      while (!Acorda.wait_for(trava, Renovacao(Limite()), [this] { return Fim; })) {
+      for (;;) {
+        Acorda.wait_for(trava, Renovacao(Limite()), [this] { return Fim || Pedido; });
+        if (Fim) return;
+        Pedido = false;
         if (Caixa == 0 || Perdido) continue;
-        if (Conexao->Connected()) RenovaUmaVez(false);
-        // A session lost is replaced at once (a holder woken after a long
-        // silence learns at once whether its number was taken meanwhile).
-        if (!Conexao->Connected() && !Perdido && AbreSemTrava(trava) && Caixa != 0 && !Perdido && !Fim)
-          RenovaUmaVez(true);
+        EmRodada = true;
+        Rodada(trava);
+        EmRodada = false;
+        ++Rodadas;
+        Decidiu.notify_all();
       }
     });
   }
@@ -522,14 +575,14 @@ void ReservaNaGuarda(const TConnectionParams& base, int caixa, const TAoEsperar&
     }
   }
   guarda.Base = base;
-  guarda.Conexao->Open(base);
+  guarda.Conexao->Open(ParametrosDaGuarda(base));
   try {
     // The holder this program is, named before its first write: a write
     // whose answer was lost (the server gone meanwhile) leaves a row that
     // the next try takes as its own at once.
     if (guarda.Dono.empty()) guarda.Dono = DonoPadrao(*guarda.Conexao, {});
     CriaTabela(*guarda.Conexao);
-    const Relogio::time_point enviado = Reserva(*guarda.Conexao, caixa, guarda.Dono, aoEsperar);
+    const Relogio::time_point enviado = Reserva(*guarda.Conexao, caixa, guarda.Dono, guarda.Limite(), aoEsperar);
     guarda.Caixa = caixa;
     guarda.Prova(enviado);
   } catch (...) {
@@ -567,7 +620,7 @@ TOwnTable TabelaDeReservas(TSqlDialect dialeto) {
 void ReservaNumeroCaixa(TConnection& retaguarda, int caixa, const std::string& dono, const TAoEsperar& aoEsperar) {
   if (retaguarda.Dialect() == TSqlDialect::sdSQLite) return;
   CriaTabela(retaguarda);
-  Reserva(retaguarda, caixa, DonoPadrao(retaguarda, dono), aoEsperar);
+  Reserva(retaguarda, caixa, DonoPadrao(retaguarda, dono), Limite(retaguarda), aoEsperar);
 }
 
 void LiberaNumeroCaixa() {
@@ -611,30 +664,29 @@ void RecusaCaixa(int caixa, const ECaixaEmUso& e) {
   Application::Terminate();
 }
 
-void ConfereNumeroCaixa(const std::function<void()>& aoRenovar) {
+void ConfereNumeroCaixa(const std::function<void()>& aoRenovar, bool exigeRetaguarda) {
   TGuarda& guarda = Guarda();
-  if (guarda.Provada()) return;
+  if (guarda.Provada() || (!exigeRetaguarda && guarda.Fora)) return;
   if (aoRenovar) aoRenovar();
-  const std::lock_guard trava(guarda.Trava);
-  if (guarda.Perdido) throw *guarda.Perdido;
-  if (guarda.Provada()) return;
   // Past its window (the program stopped or suspended, its back office away
-  // or slow): renewed here, on a new session when the last was lost.
-  try {
-    guarda.RenovaOuReconecta();
-    guarda.Falha.clear();
-  } catch (const ECaixaEmUso& e) {
-    guarda.Perde(e);
-    throw;
-  } catch (const std::exception& e) {
-    guarda.Falhou(e.what());
-    throw ENumeroNaoConfirmado("a reserva do número do caixa " + NumeroCaixa(guarda.Caixa) +
-                               " na retaguarda não foi renovada: " + e.what());
-  }
-  if (!guarda.Provada())
-    throw ENumeroNaoConfirmado("a renovação da reserva do número do caixa " + NumeroCaixa(guarda.Caixa) +
-                               " passou da sua janela");
+  // or slow): a round of renewal asked for now, and waited for. The lock
+  // waits at most for the answer to a renewal under way (the number's
+  // connection's own time-out); the round, for a new session besides.
+  std::unique_lock trava(guarda.Trava);
+  const uint64_t rodada = guarda.Rodadas + 1;
+  guarda.Pedido = true;
+  guarda.Acorda.notify_all();
+  guarda.Decidiu.wait_for(trava, guarda.Limite(), [&] {
+    return guarda.Perdido || guarda.Provada() || (exigeRetaguarda ? guarda.Rodadas >= rodada : guarda.Fora.load());
+  });
+  if (guarda.Perdido) throw *guarda.Perdido;
+  if (guarda.Provada() || (!exigeRetaguarda && guarda.Fora)) return;
+  throw ENumeroNaoConfirmado("a reserva do número do caixa " + NumeroCaixa(guarda.Caixa) +
+                             " na retaguarda não foi renovada" +
+                             (guarda.Falha.empty() ? std::string(" a tempo") : ": " + guarda.Falha));
 }
+
+bool RetaguardaFora() { return Guarda().Fora; }
 
 void ConfereCaixaUnico(TConnection& retaguarda, int caixa) {
   try {

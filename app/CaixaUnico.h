@@ -16,8 +16,9 @@ class ECaixaEmUso : public Exception {
   using Exception::Exception;
 };
 
-// The till cannot show now that it still holds its number: its last
-// renewal the server accepted is past its window, and a renewal now failed.
+// The till cannot show now that it still holds its number, for a step that
+// needs it proven: its last renewal the server accepted is past its window,
+// and a renewal now failed.
 class ENumeroNaoConfirmado : public Exception {
   using Exception::Exception;
 };
@@ -34,13 +35,14 @@ using TAoEsperar = std::function<void(std::chrono::milliseconds resta)>;
 // AnswerTimeout; 5 seconds without one) and its last renewal by the
 // server's clock. Called again by the holder, the hold is renewed. A number
 // another holder holds is watched: ECaixaEmUso as soon as that holder
-// renews; taken once the server shows it gone: its session silent past its
-// own bound, whatever this till's (its till stopped, or gone with its
-// route: the server kept its session, which is ended); its session ended
-// while the server kept running since its last renewal (its program
-// ended), at once; its session gone with a server started again since,
-// once it is silent past its bound and has not come back to renew within 5
-// seconds (its bound, when shorter) of the first look. A holder that ends
+// renews; taken once the server shows it silent past three quarters of its
+// own bound, whatever this till's, when its proof has ended a quarter of
+// the bound before, however its session ended meanwhile (its till stopped,
+// or gone with its route: the server kept its session, which is ended; its
+// program killed; its session ended by an administrator, which a living
+// holder replaces at its next renewal); its session gone with a server
+// started again since, also not come back to renew within 5 seconds (its
+// bound, when shorter) of the first look. A holder that ends
 // gives its number back (LiberaNumeroCaixa). No identity of a machine, a
 // folder or a process counts: a clone of a computer, a copied folder or a
 // second start on the same computer is refused while the first runs.
@@ -78,19 +80,27 @@ void ConfereCaixaUnico(TConnection& retaguarda, int caixa);
 void ReservaNaRetaguarda(TConnection& retaguarda, int caixa, const TAoEsperar& aoEsperar = {});
 
 // Before the till opens a sale, numbers, issues, prints or records one:
-// the number it holds proven held. Proven while the last renewal the server
-// accepted was sent less than three quarters of its bound ago by this
-// program's clock, and its session has not been let go since: a quarter
-// of the bound before another till may take it for its silence, and before
-// its session can end while the server runs. Past that (the program
-// stopped or suspended, its back office away), renewed here first.
-// ECaixaEmUso when another till took the number meanwhile (the screen
-// stops the till as RecusaCaixa does, its open sale kept for its next
-// start); ENumeroNaoConfirmado when the server did not renew it. Nothing to
-// prove where no number is held (no back office, a local file).
-// `aoRenovar` is told before a renewal the check waits for (up to
-// TempoLimite), for the screen to say it waits.
-void ConfereNumeroCaixa(const std::function<void()>& aoRenovar = {});
+// the number it holds proven held, or its back office found away. Proven
+// while the last renewal the server accepted was sent less than half its
+// bound ago by this program's clock, and its session has not been let go
+// since: a quarter of the bound before another till may take it for its
+// silence. Past that (the program stopped or suspended, its back office
+// away or slow), a round of renewal is asked for and waited for (up to the
+// bound; `aoRenovar` told first, for the screen to say it waits): renewed,
+// the step goes on; ECaixaEmUso when another till took the number meanwhile
+// (the screen stops the till as RecusaCaixa does, its open sale kept for
+// its next start); the server found away (RetaguardaFora), the step goes on
+// on the till's own database, and from then on waits for nothing until the
+// back office answers again. `exigeRetaguarda`, for a step that marks the
+// back office's documents with the till's number: only a renewal will do,
+// ENumeroNaoConfirmado when the round did not renew it. Nothing to prove
+// where no number is held (no back office, a local file).
+void ConfereNumeroCaixa(const std::function<void()>& aoRenovar = {}, bool exigeRetaguarda = false);
+
+// Whether the number's renewal found the back office away: a new session
+// could not reach its server. Back to false once a renewal is accepted.
+// The sale screen shows it.
+bool RetaguardaFora();
 
 // On the screen: the till refused, its number held by another till (the
 // message, logged, and the end of the program with a failure status).

@@ -94,7 +94,7 @@ TParametrosCaixa LeParametrosCaixa(TConnection& banco, int caixa) { return Param
 TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   TCaixaDaVenda caixa(Conexao_pdv, Fiscais, FConfiguracaoNFCe, Ajustes, tbForma_Pgto);
   caixa.Retaguarda = {&Conexao_server, [this] { return ParametrosRetaguarda(); }, [this] { AbreRetaguarda(); },
-                      ConfereNumeroCaixa};
+                      ConfereNumeroCaixa, RetaguardaFora};
   caixa.Posto = &ParametrosPosto;
   caixa.Contingencia = JanelaContingencia;
   caixa.PedidoDoModulo = PedidoDoModulo;

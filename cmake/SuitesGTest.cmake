@@ -26,6 +26,8 @@ string(REPLACE "\n" ";" linhas "${lista}")
 # (those over 20 s), ctest's COST.
 set(segundos
   "test_sale:Passos/FalhasImportacao=184"
+  "test_sale:Parado/RetaguardaForaDoAr=150"
+  "test_sale:Morto/RetaguardaForaDoAr=150"
   "test_sale:Tipos/Importacoes=99"
   "test_sale:CaixasConcorrentes=79"
   "test_backoffice:ContasReceberProxy=58"

@@ -91,7 +91,7 @@ bool TOrigemDaVenda::Toma(TOrigemVenda& origem, bool daConciliacao) {
   const std::string nome = NomeDocumento(origem);
   const TPassoDaVenda passo(FTela, TBaseRemota::Retaguarda);
   // Marked with the till's number only while it is proven held.
-  std::string recusa = FCaixa.RecusaDoNumero();
+  std::string recusa = FCaixa.RecusaDoNumero({}, true);
   if (recusa.empty()) try {
     FVenda.Origem = origem;
     if (!PassoNaRetaguarda(FCaixa.Banco(), FVenda.NumeroVenda, FVenda.Origem, kPassoToma,

@@ -224,8 +224,9 @@ void TfrmVenda::MontaTela() {
   pn_principal->setGeometry(0, 0, 1024, 768);
 
   lbModo = Nomeia(Rotulo(pn_principal, "STATUS DE CONEXÃO", 10, 6, 300, 22, 11, true), "lbModo");
-  lb_carga = Nomeia(Rotulo(pn_principal, "", 320, 6, 300, 22, 9), "lb_carga");
-  lblHoraAtual = Nomeia(Rotulo(pn_principal, "", 630, 6, 384, 22, 10, true), "lblHoraAtual");
+  lb_carga = Nomeia(Rotulo(pn_principal, "", 320, 6, 220, 22, 9), "lb_carga");
+  lb_retaguarda = Nomeia(Rotulo(pn_principal, "", 545, 6, 210, 22, 9, true), "lb_retaguarda");
+  lblHoraAtual = Nomeia(Rotulo(pn_principal, "", 760, 6, 254, 22, 10, true), "lblHoraAtual");
   lblHoraAtual->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   grid_topo = Nomeia(new QTableWidget(0, 1, pn_principal), "grid_topo");
@@ -467,6 +468,7 @@ void TfrmVenda::MontaComandos() {
   tmrHoraAtual->setInterval(1000);
   connect(tmrHoraAtual, &QTimer::timeout, this, [this] {
     lblHoraAtual->setText(QString::fromStdString("Data: " + FormatDateTime("dd/mm/yyyy ---- hh:nn:ss", Now()) + " hrs"));
+    MostraRetaguarda();
   });
   tmrHoraAtual->start();
   timer_carga = Nomeia(new QTimer(this), "timer_carga");
@@ -493,6 +495,14 @@ void TfrmVenda::SetMenuAtivo(QMenu* menu) {
 }
 
 void TfrmVenda::Opcoes1Click() { pop_principal->popup(mapToGlobal(QPoint(0, 0))); }
+
+void TfrmVenda::MostraRetaguarda() {
+  const bool fora = Caixa.Retaguarda.Fora();
+  if (fora == FRetaguardaFora) return;
+  FRetaguardaFora = fora;
+  lb_retaguarda->setText(fora ? "RETAGUARDA FORA DO AR" : "RETAGUARDA DE VOLTA");
+  lb_retaguarda->setStyleSheet(fora ? "color: #ff5050;" : "color: #19c23a;");
+}
 
 void TfrmVenda::AtualizaCarga() {
   try {

@@ -405,6 +405,9 @@ public:
   QLabel* lbModo;
   QLabel* lblHoraAtual;
   QLabel* lb_carga;
+  // The back office as the number's renewal last found it: away (the till
+  // sells on its own database), or back; empty while it never was away.
+  QLabel* lb_retaguarda;
   QLabel* lb_operador;
   QLabel* lb_ecf_caixa;
   QLabel* lb_numero_serie;
@@ -498,6 +501,9 @@ private:
   void FocoCodigo();
   void MostraLogo();
   void AtualizaCarga();
+  // lb_retaguarda told when the back office went away or came back.
+  void MostraRetaguarda();
+  bool FRetaguardaFora = false;
   void ModoDocumento();
   // The mode label (lbModo): a text in a colour; the service status; how
   // the last NFC-e was issued.

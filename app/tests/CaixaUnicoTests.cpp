@@ -2,8 +2,8 @@
 // number another running till holds does not start, whatever identity of
 // a computer or a folder it shares with it; a till that lost its session
 // takes its number again, or stops; the session of a till gone with its
-// route is taken over once the server shows it silent past the bound; a
-// till ended by SIGTERM or SIGINT gives its number back.
+// route is taken over once the server shows it silent past three quarters
+// of its bound; a till ended by SIGTERM or SIGINT gives its number back.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "Ambiente.h"
@@ -179,10 +180,10 @@ TEST_P(CaixaUnico, DoisCaixasAoMesmoTempoNuncaAmbos) {
 }
 
 // A session that holds the number and gives no sign of life (its till gone
-// with its route: the server keeps it) is watched for the bound of the
-// till that holds it (twice that till's answer time, noted with its hold),
-// whatever the watcher's own, then ended, and the number is taken: never
-// before that bound, even by a watcher with a shorter one.
+// with its route: the server keeps it) is watched for three quarters of the
+// bound of the till that holds it (twice that till's answer time, noted
+// with its hold), whatever the watcher's own, then ended, and the number is
+// taken: never before, even by a watcher with a shorter bound.
 TEST_P(CaixaUnico, UmaSessaoSemSinalAlemDoLimiteEhEncerradaEONumeroTomado) {
   struct TLimites {
     int Calada, Nova;
@@ -203,7 +204,7 @@ TEST_P(CaixaUnico, UmaSessaoSemSinalAlemDoLimiteEhEncerradaEONumeroTomado) {
     EXPECT_NO_THROW(ReservaNumeroCaixa(nova, 1));
     // Judged by the server's clock, as the tills judge it: the silent
     // one's last renewal, and the new one's taking.
-    EXPECT_GE(RenovadoNoServidor() - renovou, 2000 * limites.Calada);
+    EXPECT_GE(RenovadoNoServidor() - renovou, 1500 * limites.Calada);
     TQuery q(&calada, Firebird() ? "select 1 from rdb$database" : "select 1");
     EXPECT_THROW(q.Open(), EDatabaseError);
     // The next case's silent holder finds the number held by a till that
@@ -694,6 +695,8 @@ protected:
     dono_ = -1;
   }
   void ContinuaODono() { ASSERT_EQ(kill(dono_, SIGCONT), 0); }
+  // The holder's program started again in its folder (after MataODono).
+  void ReiniciaDono() { dono_ = Inicia(Programa(dono.Pasta), std::vector<std::string>{}); }
   void SinalAoDono(int sinal) { ASSERT_EQ(kill(dono_, sinal), 0); }
   // The holder's end, waited for: how it ended, as waitpid tells it.
   int FimDoDono() {
@@ -793,8 +796,8 @@ TEST_P(CaixaParado, UmCloneDuranteAParadaDoDonoAbaixoDoLimiteEhRecusado) {
 }
 
 // The holder stopped past its bound (10 s): a till with its number
-// started meanwhile waits for that bound, not its own, and takes the
-// number. The holder, kept stopped far past its bound (twice it), then
+// started meanwhile waits for three quarters of that bound, not of its own,
+// and takes the number. The holder, kept stopped far past its bound (twice it), then
 // woken, finds at its first renewal that the number is another's and stops
 // with the message, the new till keeping it.
 TEST_P(CaixaParado, ODonoAcordadoDepoisDePerderONumeroParaComAMensagem) {
@@ -809,7 +812,9 @@ TEST_P(CaixaParado, ODonoAcordadoDepoisDePerderONumeroParaComAMensagem) {
   EXPECT_TRUE(dialogos.empty()) << dialogos[0];
   EXPECT_FALSE(Application::Terminated());
   EXPECT_TRUE(frmmodulo->Conexao_server.Connected()) << LeArquivoTexto(clone.Pasta + "logPDV.txt");
-  EXPECT_GE(tomado, 9.5);
+  // The holder's silence when it stopped was at most a renewal's time
+  // (2.5 s): taken once the server shows it silent 7.5 s.
+  EXPECT_GE(tomado, 5.0);
   const int64_t novo = SessaoDoNumero();
   EXPECT_NE(novo, 0);
   EXPECT_NE(novo, sessao);
@@ -838,28 +843,30 @@ protected:
   void TearDown() override { Restaura(); }
 };
 
-// The holder's program killed (SIGKILL; a crash) while its server runs on:
-// the server ends its session with it, and a till started again with that
-// number takes it at once, without the wait left for a holder whose
-// session went with a server started again.
-TEST_P(CaixaMorto, OCaixaReiniciadoTomaONumeroSemEspera) {
+// The holder's program killed (SIGKILL; a crash) while its server runs on,
+// and started again at once in its folder, as a shop starts it again: it
+// holds its number once the server shows the old holder silent past three
+// quarters of its bound (a living holder whose session an administrator
+// ended comes back within that), with no message, whether the server has
+// let the dead session go or still lists it (Firebird, for a while); timed
+// from the launch.
+TEST_P(CaixaMorto, OCaixaReiniciadoTomaONumeroQuandoODonoNaoPodeMaisAgir) {
   const int64_t sessao = IniciaDono();
   ASSERT_NE(sessao, 0);
   MataODono();
-  fake::EsperaAte([&] { return !SessaoExiste(sessao); }, "o servidor encerrar a sessão do caixa morto");
-  TAmbiente volta;
-  std::vector<std::string> dialogos;
   const Relogio::time_point inicio = Relogio::now();
-  IniciaClone(volta, dialogos, 5);
-  const double iniciado = SegundosDesde(inicio);
-  EXPECT_TRUE(dialogos.empty()) << dialogos[0];
-  EXPECT_TRUE(frmmodulo->Conexao_server.Connected());
-  const std::string log = LeArquivoTexto(volta.Pasta + "logPDV.txt");
-  EXPECT_NE(log.find("terminou com o servidor no ar; número tomado"), std::string::npos) << log;
-  EXPECT_EQ(log.find("aguardando se ele renova a reserva"), std::string::npos) << log;
+  ReiniciaDono();
+  fake::EsperaAte([&] { return LogDoDono().find("número tomado") != std::string::npos; },
+                  "o caixa reiniciado tomar o seu número", [&] { return EstadoDoDono(); });
+  const double tomado = SegundosDesde(inicio);
+  EXPECT_TRUE(DonoRodando()) << EstadoDoDono();
   EXPECT_NE(SessaoDoNumero(), sessao);
-  std::cout << "[          ] caixa reiniciado com o número em " << iniciado << " s" << std::endl;
-  volta.Encerra();
+  const std::string log = LogDoDono();
+  EXPECT_EQ(log.find(EM_USO), std::string::npos) << log;
+  std::smatch silencio;
+  ASSERT_TRUE(std::regex_search(log, silencio, std::regex("estava sem sinal havia ([0-9]+) segundos"))) << log;
+  EXPECT_GE(std::stoi(silencio[1]), 7) << log;
+  std::cout << "[          ] caixa reiniciado com o número em " << tomado << " s depois de iniciado" << std::endl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Servidores, CaixaMorto, ::testing::Values(false, true),

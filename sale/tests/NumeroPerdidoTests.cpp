@@ -1,7 +1,10 @@
 // A till stopped past its bound (a machine suspended, a process stopped)
 // while another till with its number takes it: woken, it records, issues
 // and prints nothing more under that number, and stops with the refusal's
-// message, its open sale kept for its next start.
+// message, its open sale kept for its next start. And a till whose session
+// holding the number is ended at the server (by an administrator, or a
+// network device) at any step of a sale, a till with its number started at
+// once: the second is refused, the first records its sale.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -72,6 +75,31 @@ int NumeroPerdido(const char* pasta, const char* parada) {
   return Application::Terminated() ? Application::ExitCode() : 3;
 }
 
+// The till that holds the number, held at `passo` of a cash sale of one
+// item as a slow printer or authority holds it: its screen waits there for
+// a line on its input, the renewal of its number going on meanwhile. It
+// goes on as a cashier would, and writes what it recorded.
+int NumeroNaSessao(const char* pasta, const char* passo) {
+  TCaixa caixa(pasta, false);
+  TfrmVenda& v = IniciaCaixaImportacao(caixa, "");
+  if (!frmmodulo->Conexao_server.Connected()) {
+    std::cout << "SEM RETAGUARDA" << std::endl;
+    return 4;
+  }
+  ObservadorPassos = [alvo = std::string(passo)](const std::string& p) {
+    if (p != alvo) return;
+    std::cout << "NO PASSO " << p << std::endl;
+    std::string linha;
+    std::getline(std::cin, linha);
+  };
+  Digita(v.ed_barra, "1");
+  Enter(v.ed_barra);
+  ConfirmaImportada(v);
+  std::cout << "GRAVADAS " << Contagem(caixa, "select count(*) from cupom") << std::endl;
+  for (const std::string& d : caixa.Dialogos) std::cout << "DIALOGO " << d << std::endl;
+  return Application::Terminated() ? Application::ExitCode() : 0;
+}
+
 struct TNumeroPerdido {
   bool Firebird;
   const char* Parada;
@@ -138,4 +166,71 @@ INSTANTIATE_TEST_SUITE_P(Casos, NumeroPerdido_,
                          [](const auto& info) {
                            return std::string(info.param.Firebird ? "Firebird" : "MariaDB") + "_" +
                                   info.param.Parada;
+                         });
+
+struct TSessaoEncerrada {
+  bool Firebird;
+  const char* Passo;
+};
+
+class SessaoEncerrada_ : public ::testing::TestWithParam<TSessaoEncerrada> {};
+
+// The session that holds the number ended at the server while its till
+// sells (held at a step: the sale opened, its document issued, its receipt
+// printed), and a till with the same number started at once: that till
+// waits for the holder, which comes back on a new session at its next
+// renewal, and is refused; the holder records its sale. No rule lets the
+// second take the number while the first may still act under it.
+TEST_P(SessaoEncerrada_, OOutroCaixaEhRecusadoEODonoGravaASuaVenda) {
+  TLojaImportacao loja(GetParam().Firebird);
+  if (!loja.Disponivel()) GTEST_SKIP() << "sem servidor MariaDB de teste";
+  fake::TempDir raiz;
+  const std::string pastaDono = raiz.Path() + "/dono/", pastaOutro = raiz.Path() + "/outro/";
+  {
+    TCaixa dono(pastaDono);
+    PreparaCaixa(dono, loja.Retaguarda);
+  }
+  TProgramaFilho dono({"--numero-na-sessao", pastaDono, GetParam().Passo});
+  std::string antes;
+  ASSERT_TRUE(dono.LeAte("NO PASSO " + std::string(GetParam().Passo) + "\n", antes)) << antes;
+
+  // Ended as an administrator ends it.
+  {
+    TConnection servidor;
+    servidor.Open(ParametrosDaBase(loja.Retaguarda));
+    TQuery q(&servidor, "select sessao from quorsys_caixas where caixa = '001'");
+    q.Open();
+    ASSERT_FALSE(q.IsEmpty());
+    servidor.EndSession(q.Fields(0).AsInteger());
+  }
+  {
+    TCaixa outro(pastaOutro);
+    PreparaCaixa(outro, loja.Retaguarda);
+    IniciaCaixaImportacao(outro, "");
+    ASSERT_EQ(outro.Dialogos.size(), 1u) << fake::ReadBinaryFile(pastaOutro + "logPDV.txt");
+    EXPECT_EQ(outro.Dialogos[0].find("O caixa número 001 já está aberto em outro computador"), 0u)
+        << outro.Dialogos[0];
+    EXPECT_TRUE(Application::Terminated());
+    EXPECT_EQ(Application::ExitCode(), 1);
+  }
+
+  ASSERT_TRUE(dono.Escreve("\n"));
+  std::string resto;
+  EXPECT_EQ(dono.Espera(resto), 0) << resto << fake::ReadBinaryFile(pastaDono + "logPDV.txt");
+  EXPECT_NE(resto.find("GRAVADAS 1\n"), std::string::npos) << resto;
+  EXPECT_EQ(resto.find("DIALOGO"), std::string::npos) << resto;
+  EXPECT_NE(fake::ReadBinaryFile(pastaDono + "logPDV.txt").find("renovada de novo, numa sessão nova"),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passos, SessaoEncerrada_,
+                         ::testing::Values(TSessaoEncerrada{false, PASSO_VENDA_ABERTA},
+                                           TSessaoEncerrada{false, PASSO_DOCUMENTO_EMITIDO},
+                                           TSessaoEncerrada{false, PASSO_DOCUMENTO_IMPRESSO},
+                                           TSessaoEncerrada{true, PASSO_VENDA_ABERTA},
+                                           TSessaoEncerrada{true, PASSO_DOCUMENTO_EMITIDO},
+                                           TSessaoEncerrada{true, PASSO_DOCUMENTO_IMPRESSO}),
+                         [](const auto& info) {
+                           return std::string(info.param.Firebird ? "Firebird" : "MariaDB") + "_" +
+                                  info.param.Passo;
                          });

@@ -21,7 +21,8 @@
 // a step of its sale, its printer having printed what it was given at the
 // first (then held by the test), and with "--recibo-retomado <folder>" that
 // till started again; with "--numero-perdido <folder> <where>" a till
-// holding its number on a back office that stops itself there
+// holding its number on a back office that stops itself there, and with
+// "--numero-na-sessao <folder> <step>" one held at that step of a sale
 // (NumeroPerdidoTests.cpp).
 #include <QApplication>
 
@@ -46,6 +47,7 @@ int ReciboInterrompido(const char* pasta, const char* linhas, const char* pausa)
 int ReciboParado(const char* pasta, const char* impresso, const char* morte);
 int ReciboRetomado(const char* pasta);
 int NumeroPerdido(const char* pasta, const char* parada);
+int NumeroNaSessao(const char* pasta, const char* passo);
 
 int main(int argc, char** argv) {
   // The till that takes its keys from the window system runs on the
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--recibo-parado") == 0) return ReciboParado(argv[2], argv[3], argv[4]);
   if (argc == 3 && std::strcmp(argv[1], "--recibo-retomado") == 0) return ReciboRetomado(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--numero-perdido") == 0) return NumeroPerdido(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--numero-na-sessao") == 0) return NumeroNaSessao(argv[2], argv[3]);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
