@@ -36,7 +36,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Estado.h"
 #include "devices/VexoDeviceSerial.h"
 #include "platform/SysUtils.h"
 #include "sale/ImpressaoPendente.h"
