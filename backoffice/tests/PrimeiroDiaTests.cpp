@@ -193,6 +193,28 @@ TEST(PrimeiroDia, TheClosingScreenIsWorkedFromTheKeyboard) {
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
 }
 
+// The closing's "Informações do ECF": with no fiscal printer to ask (the
+// bridge answers nothing), each figure's box says so instead of showing
+// nothing.
+TEST(PrimeiroDia, TheClosingsFiscalPrinterFiguresSayThereIsNone) {
+  TCaixa caixa({{"QTD_VIAS_FECHAMENTO", 1}});
+  caixa.Inicia(Date() + EncodeTime(0, 0, 1, 0));
+  caixa.Ambiente.Executa("update CONFIG set CAIXA_SITUACAO = 'ABERTO'");
+  QStringList figuras;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    for (QAction* a : static_cast<TfrmCaixa_Fechamento&>(f).menu->actions()[1]->menu()->actions()) {
+      figuras << a->text();
+      a->trigger();
+    }
+    QTest::keyClick(&f, Qt::Key_Escape);
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_EQ(figuras, (QStringList{"Venda Bruta ", "Totalizador Geral"}));
+  std::vector<std::string> textos;
+  for (const TMensagem& m : caixa.Ambiente.Mensagens) textos.push_back(m.Texto);
+  EXPECT_EQ(textos, std::vector<std::string>(2, "Não há impressora fiscal (ECF) a consultar."));
+}
+
 // F8's fiscal menu is no empty window: it says why there is no fiscal
 // printer to query and prints the till's X reading on F9.
 TEST(PrimeiroDia, TheFiscalMenuPrintsTheXReading) {
