@@ -45,6 +45,13 @@ TDateTime DeQt(const QDateTime& t) {
                         t.time().second(), 0);
 }
 
+// A figure of the fiscal printer in a box; the bridge answers nothing for
+// a printer it does not drive (this till's), and the box then says why
+// instead of showing nothing.
+void MostraFiguraECF(const std::string& figura) {
+  ShowMessage(figura.empty() ? "Não há impressora fiscal (ECF) a consultar." : figura);
+}
+
 QTableWidget* Grade(QWidget* dono, const char* nome, const QStringList& colunas) {
   auto* g = new QTableWidget(dono);
   g->setObjectName(nome);
@@ -207,8 +214,8 @@ TfrmCaixa_Fechamento::TfrmCaixa_Fechamento(QWidget* dono) : QDialog(dono), Calcu
   opcoes->addAction("Leitura X\tF9", this, [this] { Application::Protect([this] { btnImpirmirClick(false); }); });
   opcoes->addAction("Cancelar\tEsc", this, &QDialog::reject);
   QMenu* ecf = menu->addMenu("Informações do ECF");
-  ecf->addAction("Venda Bruta ", this, [] { ShowMessage(cECF_ReducaoZ_Venda_Bruta(0)); });
-  ecf->addAction("Totalizador Geral", this, [] { ShowMessage(cECF_ReducaoZ_Totalizador_Geral(0)); });
+  ecf->addAction("Venda Bruta ", this, [] { MostraFiguraECF(cECF_ReducaoZ_Venda_Bruta(0)); });
+  ecf->addAction("Totalizador Geral", this, [] { MostraFiguraECF(cECF_ReducaoZ_Totalizador_Geral(0)); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menu);

@@ -79,7 +79,8 @@ void HookAusente(const char* nome) { LogPDV(std::string("Gancho ") + nome + " n�
 // A management report on the fiscal printer of the bridge's model: each
 // call's answer kept (sMsg) and compared with "OK"; a failing call or group
 // of lines is asked about ("Deseja tentar outra vez?") and repeated while
-// the cashier says yes.
+// the cashier says yes. Every line is printed in a group, so that no line
+// the printer refused is passed over by the answer of a line after it.
 class TRelatorioGerencial {
 public:
   explicit TRelatorioGerencial(int modelo) : FModelo(modelo) {}
@@ -98,12 +99,15 @@ public:
     while (!Ok() && Pergunta(ERRO_ECF));
     return Ok();
   }
-  void Linha(const std::string& linha) { sMsg = cECF_Usa_Gerencial(FModelo, linha); }
-  // The lines, all printed again while the last answer is not "OK".
+  // The lines, the group's answer the first the printer refused (not the
+  // last line's); all printed again while the cashier asks for it.
   void Grupo(const std::vector<std::string>& linhas, const std::string& erro) {
-    do
-      for (const std::string& l : linhas) Linha(l);
-    while (!Ok() && Pergunta(erro));
+    do {
+      std::string resposta = "OK";
+      for (const std::string& l : linhas)
+        if (const std::string r = cECF_Usa_Gerencial(FModelo, l); resposta == "OK") resposta = r;
+      sMsg = resposta;
+    } while (!Ok() && Pergunta(erro));
   }
 
 private:
@@ -156,29 +160,26 @@ void ImprimeCorpoDAV(TRelatorioGerencial& r, const TOrdemServico& o, const TCorp
   r.Grupo(cabecalho, ERRO_RELATORIO);
 
   if (r.Ok() && !corpo.Servicos.empty()) {
-    for (const std::string& l : {TRACO, std::string("     S E R V I Ç O S    E X E C U T A D O S     "), TRACO,
-                                 std::string("Item Codigo Descricao"),
-                                 std::string("                    Qtde Un.  Vl.Unit    V.Total"), TRACO})
-      r.Linha(l);
+    r.Grupo({TRACO, "     S E R V I Ç O S    E X E C U T A D O S     ", TRACO, "Item Codigo Descricao",
+             "                    Qtde Un.  Vl.Unit    V.Total", TRACO},
+            ERRO_RELATORIO);
     int n = 0;
-    for (const TServicoDAV& s : corpo.Servicos) {
-      r.Linha(TextoDAV(IntToStr(++n), 3, "0", taDireita) + " " + TextoDAV(s.Codigo, 6, "0", taDireita) + " " +
-              TextoDAV(s.Nome, 37, " ", taEsquerda));
-      r.Grupo({std::string(14, ' ') + TextoDAV("1", 10, " ", taDireita) + TextoDAV("UN", 2, " ", taEsquerda) + " " +
-               TextoDAV(QuantidadeDAV(s.Valor.ToDouble()), 10, " ", taDireita) +
-               TextoDAV(ValorDAV(s.Valor), 11, " ", taDireita)},
+    for (const TServicoDAV& s : corpo.Servicos)
+      r.Grupo({TextoDAV(IntToStr(++n), 3, "0", taDireita) + " " + TextoDAV(s.Codigo, 6, "0", taDireita) + " " +
+                   TextoDAV(s.Nome, 37, " ", taEsquerda),
+               std::string(14, ' ') + TextoDAV("1", 10, " ", taDireita) + TextoDAV("UN", 2, " ", taEsquerda) + " " +
+                   TextoDAV(QuantidadeDAV(s.Valor.ToDouble()), 10, " ", taDireita) +
+                   TextoDAV(ValorDAV(s.Valor), 11, " ", taDireita)},
               ERRO_ECF);
-    }
     std::vector<std::string> totais = {TRACO};
     for (const std::string& l : Totais(o.ServicoSubtotal, o.ServicoDesconto, o.ServicoTotal)) totais.push_back(l);
     totais.push_back(TRACO);
     r.Grupo(totais, ERRO_RELATORIO);
   }
   if (r.Ok() && !corpo.Produtos.empty()) {
-    for (const std::string& l : {std::string("  M E R C A D O R I A S    U T I L I Z A D A S  "), TRACO,
-                                 std::string("Item Codigo        Descricao"),
-                                 std::string("                    Qtde Un.  Vl.Unit    Vl.Item"), TRACO})
-      r.Linha(l);
+    r.Grupo({"  M E R C A D O R I A S    U T I L I Z A D A S  ", TRACO, "Item Codigo        Descricao",
+             "                    Qtde Un.  Vl.Unit    Vl.Item", TRACO},
+            ERRO_RELATORIO);
     int n = 0;
     for (const TItemOrdemServico& p : corpo.Produtos)
       r.Grupo(LinhasProdutoDAV(++n, p.Codigo, p.Nome, p.Qtde, p.Unidade, p.Preco, p.Total, p.Desconto), ERRO_ECF);

@@ -7,7 +7,6 @@
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
 #include "app/CaixaUnico.h"
-#include "app/Estado.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/Mesa.h"
 #include "app/PassoRemoto.h"

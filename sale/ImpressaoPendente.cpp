@@ -325,6 +325,10 @@ bool TImpressaoDeixada::DoDono(const std::string& dono) const {
   return !dono.empty() && Dono() == Trim(dono.substr(0, kLarguraDono));
 }
 
+std::string TImpressaoDeixada::Causa() const {
+  return Falhou ? "em que a impressora não recebeu uma linha" : "interrompida por um caixa parado";
+}
+
 size_t TImpressaoDeixada::AtePonto() const {
   return Ponto().empty() ? Conteudo.size() : std::min(Campo(7), Conteudo.size());
 }
@@ -338,12 +342,11 @@ std::optional<TImpressaoDeixada::TReenvio> TImpressaoDeixada::Reimpressao() {
   }
   if (SoAvanco(Conteudo, impresso)) {
     // Its text is on the paper: what feeds it out is all it lacks.
-    RegistraNoLog("Impressão interrompida por um caixa parado com todo o texto impresso na porta " + Porta() +
+    RegistraNoLog("Impressão " + Causa() + ", com todo o texto impresso, na porta " + Porta() +
                   ": enviado só o avanço do papel que faltava (" + Arquivo->Caminho() + ")");
     return TReenvio{impresso, false};
   }
-  RegistraNoLog("Impressão interrompida por um caixa parado, impressa de novo na porta " + Porta() + ": " +
-                Arquivo->Caminho());
+  RegistraNoLog("Impressão " + Causa() + ", impressa de novo na porta " + Porta() + ": " + Arquivo->Caminho());
   AnotaImpresso(*Arquivo, Campos, 0);
   return TReenvio{0, true};
 }
@@ -369,7 +372,7 @@ TImpressaoDeixada::TReenvio TImpressaoDeixada::Continuacao() {
 
 std::vector<TImpressaoDeixada> ImpressoesDeixadas() {
   std::vector<TImpressaoDeixada> deixadas;
-  for (const char* extensao : {".aberta", ".prn"})
+  for (const std::string extensao : {".aberta", ".prn", ".falha"})
     for (std::unique_ptr<TArquivoPendente>& arquivo : TArquivoPendente::Abandonados(extensao)) try {
         std::string conteudo = arquivo->Conteudo();
         const size_t quebra = conteudo.find('\n');
@@ -378,9 +381,9 @@ std::vector<TImpressaoDeixada> ImpressoesDeixadas() {
         if (cabecalho.size() < 5 || quebra == std::string::npos) continue;
         const size_t campos = cabecalho[0].size() + cabecalho[1].size() + cabecalho[2].size() + cabecalho[3].size() + 4;
         deixadas.push_back({std::move(arquivo), std::move(cabecalho), campos, quebra + 1, conteudo.substr(quebra + 1),
-                            std::string(extensao) == ".prn"});
+                            extensao != ".aberta", extensao == ".falha"});
       } catch (const std::exception& e) {
-        RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
+        RegistraNoLog(std::string("Impressão deixada: ") + e.what());
       }
   return deixadas;
 }

@@ -99,7 +99,9 @@ void AnotaImpresso(TArquivoPendente& arquivo, size_t campos, size_t impresso);
 void AnotaPonto(TArquivoPendente& arquivo, size_t campos, const std::string& ponto, size_t tamanho);
 
 // A device's printout a stopped till left: its file, its first line's
-// fields and where they are, its content, and whether it had ended. What
+// fields and where they are, its content, whether it had ended, and
+// whether it was left because the printer did not take a line of it while
+// the till ran on (an ended printout's file is then named ".falha"). What
 // of it goes to the printer again is decided here, from what the printer
 // had of it; the printer sends it.
 struct TImpressaoDeixada {
@@ -109,6 +111,7 @@ struct TImpressaoDeixada {
   size_t Inicio = 0;
   std::string Conteudo;
   bool Concluida = false;
+  bool Falhou = false;
 
   const std::string& Destino() const { return Cabecalho[0]; }
   const std::string& Porta() const { return Cabecalho[1]; }
@@ -139,6 +142,8 @@ struct TImpressaoDeixada {
 
 private:
   size_t Campo(size_t i) const;
+  // Why it goes again, as the log says it.
+  std::string Causa() const;
   // Its content up to its last point, or whole without one.
   size_t AtePonto() const;
 };

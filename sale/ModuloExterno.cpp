@@ -15,7 +15,6 @@
 #include "app/ArquivoLog.h"
 #include "app/BaixaEstoque.h"
 #include "app/Entities.h"
-#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/funcoes.h"

@@ -18,7 +18,6 @@
 #include "app/ArquivoLog.h"
 #include "app/DAV.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/LeituraRetaguarda.h"

@@ -7,7 +7,6 @@
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
 #include "app/ConsumoMesa.h"
-#include "app/Estado.h"
 #include "app/Posto.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"

@@ -15,7 +15,6 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
-#include "app/Estado.h"
 #include "app/Posto.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"

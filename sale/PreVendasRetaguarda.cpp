@@ -8,7 +8,6 @@
 
 #include "app/ArquivoLog.h"
 #include "app/BaseRemota.h"
-#include "app/Estado.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/PassoRemoto.h"
 #include "app/funcoes.h"

@@ -4,7 +4,6 @@
 
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/nfe/VexoNFe.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <optional>
 
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "platform/DateUtils.h"

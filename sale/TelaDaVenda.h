@@ -32,7 +32,9 @@ struct TTelaDaVenda {
   virtual void Mensagem(const std::string& texto, TTomMensagem tom) = 0;
   // The message line back to what it said before the last text.
   virtual void MensagemAnterior() = 0;
-  // Told on the message line a moment; the cashier back at the item's code.
+  // Told in red on the message line until the cashier's next key, which
+  // brings back what it said before; what was typed ahead is dropped and
+  // listed first. The cashier back at the item's code.
   virtual void Recusa(const std::string& texto) = 0;
   // A warning the cashier acknowledges.
   virtual void Avisa(const std::string& texto) = 0;
@@ -63,8 +65,9 @@ struct TTelaDaVenda {
   virtual void AvisaDocumentoNaoEmitido(const std::string& causa, TNaoEmitido porque) = 0;
 
   // ---- what CONFIRMAR asks of the screen (ConfirmacaoVenda.h)
-  // The payment refused, told on the message line a moment; the cashier
-  // back on the payment panel, CONFIRMAR focused when `foca`.
+  // The payment refused, told as the refusal above (until the next key,
+  // the keys typed ahead dropped and listed); the cashier back on the
+  // payment panel, CONFIRMAR focused when `foca`.
   virtual void Recusa(const std::string& texto, bool foca) = 0;
   // What ends this CONFIRMAR, in a box the cashier closes: the customer
   // past the agreement's limit (`Informa`), the card routine failed with

@@ -306,8 +306,10 @@ private:
         }
         Foi();
         // Noted as soon as the printer has it, before the pause after it: a
-        // till stopped during that pause does not send it again.
-        if (t.Impressao) try {
+        // till stopped during that pause does not send it again. Not after
+        // a line of it failed: the paper lacks that line, and the printout
+        // goes again from what the printer had before it.
+        if (t.Impressao && !t.Impressao->Falhou) try {
             t.Impressao->Anota(t.Fim);
           } catch (const std::exception& e) {
             RegistraNoLog(std::string("Impressão na porta ") + t.Porta + ": " + e.what());
@@ -318,12 +320,16 @@ private:
         return;
       case TAcao::Fim:
         // Printed whole: the spool lets it go. One a line of which failed
-        // stays for the next start.
-        if (!t.Impressao->Falhou) try {
+        // stays for the next start, named so that the start says why it
+        // prints it again: the printer, not a till that stopped.
+        try {
+          if (t.Impressao->Falhou)
+            t.Impressao->Arquivo->MudaExtensao(".falha");
+          else
             t.Impressao->Arquivo->Apaga();
-          } catch (const std::exception& e) {
-            RegistraNoLog(std::string("Impressão concluída na porta ") + t.Porta + ": " + e.what());
-          }
+        } catch (const std::exception& e) {
+          RegistraNoLog(std::string("Impressão concluída na porta ") + t.Porta + ": " + e.what());
+        }
         return;
       case TAcao::Conclui: {
         TTrabalho trabalho{std::move(t.Arquivo), t.Destino, t.Porta, t.Tela};
@@ -774,7 +780,7 @@ TImpressao::TRetomada TImpressao::Retoma(const std::string& dono) {
       } else if (nestaPorta || d.Impresso() >= d.Conteudo.size()) {
         if (const auto reenvio = d.Reimpressao()) {
           ReenviaLinhas(TomaDeixada(d), d, reenvio->De, true);
-          retomada.Reimpressas += reenvio->Inteira ? 1 : 0;
+          (d.Falhou ? retomada.ReimpressasDaImpressora : retomada.Reimpressas) += reenvio->Inteira ? 1 : 0;
         }
       } else {
         Envio().Separa(*d.Arquivo, d.Porta(),
@@ -783,7 +789,7 @@ TImpressao::TRetomada TImpressao::Retoma(const std::string& dono) {
                        TelaAtual());
       }
     } catch (const std::exception& e) {
-      RegistraNoLog(std::string("Impressão deixada por um caixa parado: ") + e.what());
+      RegistraNoLog(std::string("Impressão deixada: ") + e.what());
     }
   return retomada;
 }

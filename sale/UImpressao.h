@@ -36,7 +36,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Estado.h"
 #include "devices/VexoDeviceSerial.h"
 #include "platform/SysUtils.h"
 #include "sale/ImpressaoPendente.h"
@@ -154,12 +153,17 @@ public:
   void Marca(const std::string& ponto);
   // What a start did with the printouts a stopped till left.
   struct TRetomada {
-    int Reimpressas = 0;      // printed again whole from their first line
+    // Printed again whole from their first line: those a till that stopped
+    // had not printed whole, and those whose line the printer did not take
+    // while the till ran on.
+    int Reimpressas = 0, ReimpressasDaImpressora = 0;
     bool Continua = false;    // the owner's printout goes on with its next line
     std::string Ponto;        // the last point the owner's printout reached (Marca)
   };
-  // The printouts a till that stopped left in the spool (ended or not) go to
-  // their queue, each once: a job the queue already has is not sent again.
+  // The printouts a till that stopped left in the spool (ended or not), and
+  // a device's that ended with a line the printer did not take, go to their
+  // queue or device, each once: a job the queue already has is not sent
+  // again.
   // One a device had printed whole is let go; one whose every line of text
   // it had, only the paper's feed missing, gets what was missing (logged,
   // no reprint); any other goes to it again, whole, from its first line.

@@ -8,7 +8,6 @@
 #include "app/Aplicacao.h"
 #include "app/DatasQt.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/UDialog.h"
 #include "app/senha_supervisor.h"
 #include "fiscal/base/VexoUtil.h"

@@ -11,7 +11,6 @@
 #include "app/ArquivoLog.h"
 #include "app/DatasQt.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/UDialog.h"
 #include "app/funcoes.h"
 #include "app/senha_supervisor.h"

@@ -11,7 +11,6 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/TotaisVenda.h"

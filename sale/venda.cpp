@@ -1057,8 +1057,9 @@ void TfrmVenda::VendaRecuperada(bool achada) {
     lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
     lb_item->setText("000");
     lb_total->setText("R$ 0,00");
+    // The columns' titles as the opening's: the lines rebuilt are laid out
+    // as the sale laid them out (their unit column included).
     Cabecalho(Venda.Numero, Venda.Hora);
-    grid_topo->item(3, 0)->setText("ITEM CÓDIGO DESCRIÇÃO            QTDE.   PREÇO    TOTAL   ESTQ");
     AtualizaTotais();
     grid->SelecionaUltima();
   }

@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include "app/ArquivoLog.h"
-#include "app/Estado.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"

@@ -15,7 +15,6 @@
 #include "app/Aplicacao.h"
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/ImpressaoRelatorio.h"
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"
@@ -460,6 +459,21 @@ void TfrmVenda::AgendaExtrato(TDocumentoAImprimir registro, const std::string& i
   PDFsDaVenda.Agenda(std::move(diagrama), {}, copias, std::move(registro), std::move(pendente));
 }
 
+namespace {
+
+// The printouts a start printed again whole, and why (`um`: of one
+// receipt, `varias`: of several printouts), told and logged.
+void AvisaReimpressas(int quantas, const std::string& um, const std::string& varias) {
+  if (quantas <= 0) return;
+  const std::string aviso = quantas == 1 ? "Um recibo " + um + " foi impresso novamente, inteiro."
+                                         : IntToStr(quantas) + " impressões " + varias +
+                                               " foram impressas novamente, inteiras.";
+  LogPDV(aviso);
+  Notifica(aviso, "Impressora");
+}
+
+}  // namespace
+
 void TfrmVenda::RetomaImpressoes() {
   TImpressao& impressao = ImpressaoDoCaixa(Caixa);
   std::string numero, aberta;
@@ -477,14 +491,9 @@ void TfrmVenda::RetomaImpressoes() {
   // again, whole: the cashier hands the customer that one. The open sale's
   // goes on as the sale does, from the last step of its closing it reached.
   const TImpressao::TRetomada retomada = impressao.Retoma(numero.empty() ? "" : ReciboDaVenda(numero));
-  if (const int reimpressas = retomada.Reimpressas; reimpressas > 0) {
-    const std::string aviso = reimpressas == 1 ? "Um recibo interrompido quando o caixa parou foi impresso novamente, inteiro."
-                                               : IntToStr(reimpressas) +
-                                                     " impressões interrompidas quando o caixa parou foram impressas "
-                                                     "novamente, inteiras.";
-    LogPDV(aviso);
-    Notifica(aviso, "Impressora");
-  }
+  AvisaReimpressas(retomada.Reimpressas, "interrompido quando o caixa parou", "interrompidas quando o caixa parou");
+  AvisaReimpressas(retomada.ReimpressasDaImpressora, "em que a impressora não recebeu uma linha",
+                   "em que a impressora não recebeu uma linha");
   // The open sale's receipt had reached a step of its closing: the sale,
   // finished, prints only what follows.
   if (!retomada.Ponto.empty()) try {

@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include "app/Aplicacao.h"
-#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/IntegracaoTEF.h"
 #include "app/UDialog.h"

@@ -7,7 +7,6 @@
 // is cancelled, and is open again when the sale does not happen.
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/LeituraRetaguarda.h"
 #include "app/OrdemServico.h"

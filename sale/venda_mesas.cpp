@@ -17,7 +17,6 @@
 #include "app/BaseRemota.h"
 #include "app/CaixaUnico.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"

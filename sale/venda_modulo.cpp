@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "app/ArquivoLog.h"
-#include "app/Estado.h"
 #include "fiscal/base/VexoUtil.h"
 #include "fiscal/base/VexoValidador.h"
 #include "platform/db/Database.h"

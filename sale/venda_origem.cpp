@@ -1,7 +1,6 @@
 // The sale screen as the sale's model sees it (TelaDaVenda.h): the message
 // line, its warnings and questions, and the give-up it runs.
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "sale/venda.h"
 
 namespace {

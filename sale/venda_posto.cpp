@@ -12,7 +12,6 @@
 
 #include "app/ArquivoLog.h"
 #include "app/Dialogos.h"
-#include "app/Estado.h"
 #include "app/Ganchos.h"
 #include "app/Posto.h"
 #include "app/funcoes.h"

@@ -566,6 +566,21 @@ TEST_F(Abastecimentos, ACancelledSaleGivesItsDispensingsBack) {
       << testing::PrintToString(caixa->KDialogs);
 }
 
+// On a till whose printer is a file port the calibration's receipt is a
+// PDF, and the one box that ends the calibration says where it went: no
+// box of the PDF's own before it takes the keys typed to go on.
+TEST_F(Abastecimentos, ACalibrationOnAFilePortEndsInOneBoxNamingItsPDF) {
+  Insere({TRES[0]});
+  frmmodulo->Ajustes.Impressora.Porta = caixa->Ambiente.Pasta + "impressora.txt";
+  caixa->Ambiente.Respostas = {TRespostaMensagem::rmSim};
+  Mostra([&](Tfrm_abastecimento& a) { QTest::keyClick(a.grid, Qt::Key_F9); });
+  const std::string pdf = caixa->Ambiente.Pasta + "PDF/Afericao-CX001AFE7.pdf";
+  EXPECT_EQ(caixa->KDialogs, (std::vector<std::string>{"Aferição concluída com sucesso!\nDocumento \"Afericao\" gravado em PDF:\n" + pdf}));
+  EXPECT_NE(TextoDoPDF(fake::ReadBinaryFile(pdf)).find("AFERIÇÃO"), std::string::npos);
+  EXPECT_EQ(Ex(101), 1);
+  EXPECT_EQ(cups->JobsTaken("Bobina"), 0);
+}
+
 // The fuel database lost between the list and F2: nothing is charged, the
 // window goes on.
 TEST_F(Abastecimentos, AFuelDatabaseLostBeforeTheChargeChargesNothing) {

@@ -431,7 +431,7 @@ TEST_F(Consultas, TheSellerByNameOrCode) {
     const char* texto;
     int codigo;
   };
-  for (const Caso& c : {Caso{"carlos", 14}, Caso{"12", 12}, Caso{"Carlos Andre", 14}}) {
+  for (const Caso& c : {Caso{"carlos", 14}, Caso{"12", 12}, Caso{"000013", 13}, Caso{"Carlos Andre", 14}}) {
     caixa.Formularios["frmVendedor"] = [&](QDialog& d) {
       auto& f = static_cast<TfrmVendedor&>(d);
       QTest::keyClicks(f.ed_vendedor, c.texto);

@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "app/modulo.h"
 #include "app/tests/EsperaNaTela.h"
 #include "backoffice/GanchosCaixa.h"
+#include "backoffice/UCaixa.h"
 #include "backoffice/os.h"
 #include "devices/unECF.h"
 #include "fiscal/base/VexoUtil.h"
@@ -760,6 +762,51 @@ TEST_P(ImpressaoDAV, WithoutAFiscalPrinterTheCashierIsAskedAndNothingIsRecorded)
   outra->Imprimir();
   ASSERT_EQ(caixa->Ambiente.Mensagens.size(), 1u);
   EXPECT_EQ(caixa->Ambiente.Mensagens[0].Texto, "Favor selecionar uma O.S.!");
+}
+
+// A line the printer refuses, wherever it stands: a section's heading,
+// followed by lines it prints, or the first line of a product whose next
+// ones it prints; and the line after it.
+struct TLinhaRecusada {
+  const char* Nome;
+  std::string Linha;
+  std::string Pergunta;  // what the cashier is asked, before the printer's answer
+  std::string Seguinte;
+};
+
+// The printer's refusal is not passed over by the answer of a line after
+// it: the cashier is asked, and the line printed again while asked for.
+// Told, the cashier may go on without it (No): the report goes on from the
+// line after it, as after any line given up.
+TEST_P(ImpressaoDAV, ALineThePrinterRefusesIsAskedAbout) {
+  const TLinhaRecusada casos[] = {
+      {"the services' heading", "Item Codigo Descricao", ERRO_RELATORIO,
+       "                    Qtde Un.  Vl.Unit    V.Total"},
+      {"a product's first line", "001 0000000000010 CORREIA DENTADA               ", ERRO_ECF,
+       "                   2,000UN     35,200      65,40"},
+  };
+  int gravados = 0;
+  for (const TLinhaRecusada& caso : casos) {
+    TECF limpo;
+    limpo.Responde("Bematech_FI_NumeroCupom", 1, Zerar(IntToStr(gravados + 1), 6));  // each report its own
+    limpo.Responde("Bematech_FI_RelatorioGerencial:" + caso.Linha + "\n", -6);
+    caixa->Ambiente.Mensagens.clear();
+    caixa->Ambiente.Respostas = {TRespostaMensagem::rmSim, TRespostaMensagem::rmNao};
+    Tela(1)->Imprimir();
+    // Asked, tried again, asked; then the DAV's number, told once recorded.
+    ASSERT_EQ(caixa->Ambiente.Mensagens.size(), 3u) << caso.Nome;
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(caixa->Ambiente.Mensagens[i].Texto,
+                caso.Pergunta + "\rMensagem: Impressora Desligada ou Desconectada!\rDeseja tentar outra vez?")
+          << caso.Nome;
+    EXPECT_EQ(caixa->Ambiente.Mensagens[2].Texto.rfind("Número do DAV: ", 0), 0u) << caso.Nome;
+    const std::vector<std::string> linhas = limpo.Linhas();
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), caso.Linha), 2) << caso.Nome;
+    const auto recusada = std::find_end(linhas.begin(), linhas.end(), &caso.Linha, &caso.Linha + 1);
+    ASSERT_LT(recusada + 1, linhas.end()) << caso.Nome;
+    EXPECT_EQ(recusada[1], caso.Seguinte) << caso.Nome;
+    EXPECT_EQ(Local("select count(*) from NAO_FISCAL").AsInteger(), ++gravados) << caso.Nome;
+  }
 }
 
 // ------------------------------------------------------------ the window

@@ -79,13 +79,18 @@ TEST(PrimeiroDia, WithAFilePortEveryPrintoutIsAPDFInTheTillFolder) {
   EXPECT_NE(textoSuprimento.find("SUPRIMENTO"), std::string::npos) << textoSuprimento;
   EXPECT_NE(textoSuprimento.find("100,00"), std::string::npos) << textoSuprimento;
   EXPECT_NE(textoSuprimento.find("Fundo de Caixa"), std::string::npos) << textoSuprimento;
+  // The boxes that said so.
+  const auto caixasCom = [&caixa](const std::string& texto) {
+    return std::count_if(caixa.KDialogs.begin(), caixa.KDialogs.end(),
+                         [&texto](const std::string& t) { return t.find(texto) != std::string::npos; });
+  };
   // One box ends the supply, where its receipt went with it: a second one
-  // would take what the operator types after answering the first.
+  // (the PDF's own, then the success) would take what the operator types
+  // after answering the first.
   EXPECT_EQ(caixa.KDialogs.back(), "Procedimento concluído com sucesso!\nDocumento \"Suprimento\" gravado em PDF:\n" +
                                        suprimento[0]);
-  EXPECT_EQ(std::count_if(caixa.KDialogs.begin(), caixa.KDialogs.end(),
-                          [](const std::string& t) { return t.find("sucesso") != std::string::npos; }),
-            1);
+  EXPECT_EQ(caixasCom("sucesso"), 1);
+  EXPECT_EQ(caixasCom(suprimento[0]), 1);
 
   // A withdrawal of 30,00: two copies asked, one file.
   caixa.Formularios["frmSangria"] = Digita("30", "TROCO");
@@ -97,6 +102,8 @@ TEST(PrimeiroDia, WithAFilePortEveryPrintoutIsAPDFInTheTillFolder) {
   EXPECT_NE(textoSangria.find("TROCO"), std::string::npos) << textoSangria;
   EXPECT_EQ(caixa.KDialogs.back(), "Procedimento concluído com sucesso!\nDocumento \"Sangria\" gravado em PDF:\n" + pasta +
                                        "PDF/Sangria-CX001SAN0.pdf");
+  EXPECT_EQ(caixasCom("sucesso"), 2);
+  EXPECT_EQ(caixasCom(pasta + "PDF/Sangria-CX001SAN0.pdf"), 1);
 
   GravaVenda(caixa.Banco(), {"V1", Date(), Time(), 1, 1, 0, 0, 80, 0, 0, {{"DINHEIRO", 0, 80}}, {}});
 
@@ -184,6 +191,28 @@ TEST(PrimeiroDia, TheClosingScreenIsWorkedFromTheKeyboard) {
   ASSERT_EQ(leituras.size(), 1u);
   EXPECT_NE(TextoPDF(leituras[0]).find("80,00"), std::string::npos);
   EXPECT_EQ(caixa.Valor("select CAIXA_SITUACAO from CONFIG").AsString(), "ABERTO");
+}
+
+// The closing's "Informações do ECF": with no fiscal printer to ask (the
+// bridge answers nothing), each figure's box says so instead of showing
+// nothing.
+TEST(PrimeiroDia, TheClosingsFiscalPrinterFiguresSayThereIsNone) {
+  TCaixa caixa({{"QTD_VIAS_FECHAMENTO", 1}});
+  caixa.Inicia(Date() + EncodeTime(0, 0, 1, 0));
+  caixa.Ambiente.Executa("update CONFIG set CAIXA_SITUACAO = 'ABERTO'");
+  QStringList figuras;
+  caixa.Formularios["frmCaixa_Fechamento"] = [&](QDialog& f) {
+    for (QAction* a : static_cast<TfrmCaixa_Fechamento&>(f).menu->actions()[1]->menu()->actions()) {
+      figuras << a->text();
+      a->trigger();
+    }
+    QTest::keyClick(&f, Qt::Key_Escape);
+  };
+  TfrmCaixa_Fechamento::Executar(true);
+  EXPECT_EQ(figuras, (QStringList{"Venda Bruta ", "Totalizador Geral"}));
+  std::vector<std::string> textos;
+  for (const TMensagem& m : caixa.Ambiente.Mensagens) textos.push_back(m.Texto);
+  EXPECT_EQ(textos, std::vector<std::string>(2, "Não há impressora fiscal (ECF) a consultar."));
 }
 
 // F8's fiscal menu is no empty window: it says why there is no fiscal

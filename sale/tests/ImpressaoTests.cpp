@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -769,6 +770,61 @@ TEST_F(ImpressaoTest, ImpressoraQueFalhaAvisadaUmaVez) {
   Impressora().Esvazia();
   ASSERT_EQ(avisos.size(), 2u);
   EXPECT_EQ(avisos[1].rfind("Erro de E/S na porta /dev/full", 0), 0u) << avisos[1];
+}
+
+// What a FIFO's reader holds now, read without waiting.
+std::string LeFIFO(int leitor) {
+  std::string lido;
+  char bloco[4096];
+  for (ssize_t n; (n = ::read(leitor, bloco, sizeof bloco)) > 0;) lido.append(bloco, static_cast<size_t>(n));
+  return lido;
+}
+
+// A device that did not take a line of a printout while the till ran on
+// (a spooler not reading its FIFO for a moment), and took the next ones:
+// the printout stays in the spool, and the next start prints it again
+// whole, once, saying that the printer, not a till that stopped, is why.
+TEST_F(ImpressaoTest, ImpressaoComLinhaQueAImpressoraNaoRecebeuSaiInteiraNoInicio) {
+  fake::TempDir pasta;
+  const std::string fifo = pasta.File("impressora");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ImpressoraNova();
+  std::vector<std::string> avisos;
+  TTelaQueImprime quemImprime([&](const std::string& m) { avisos.push_back(m); });
+  ASSERT_EQ(Imp_Abre_Gerencial(DoPrograma(), Na(fifo), "RELATORIO"), "OK");
+  Impressora().Esvazia();
+  ASSERT_EQ(avisos, std::vector<std::string>{"Erro de E/S: não foi possível abrir a porta " + fifo});
+  const int leitor = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(leitor, 0);
+  ASSERT_EQ(Imp_Usa_Gerencial(DoPrograma(), Na(fifo), "LINHA"), "OK");
+  ASSERT_EQ(Imp_Fecha_Comprovante(DoPrograma(), Na(fifo)), "OK");
+  Impressora().Esvazia();
+  const std::string depois = LeFIFO(leitor);
+  EXPECT_EQ(depois.find("RELATORIO"), std::string::npos) << depois;
+  EXPECT_NE(depois.find("LINHA"), std::string::npos) << depois;
+
+  // The next start.
+  ImpressoraNova();
+  Impressora().SetPorta(fifo);
+  const TImpressao::TRetomada retomada = Impressora().Retoma();
+  EXPECT_EQ(retomada.ReimpressasDaImpressora, 1);
+  EXPECT_EQ(retomada.Reimpressas, 0);
+  Impressora().Esvazia();
+  const std::string inteira = LeFIFO(leitor);
+  ::close(leitor);
+  // From its first line to its last, once.
+  ASSERT_NE(inteira.find("RELATORIO"), std::string::npos) << inteira;
+  EXPECT_EQ(inteira.find("RELATORIO"), inteira.rfind("RELATORIO")) << inteira;
+  EXPECT_EQ(inteira.substr(inteira.find("LINHA")), depois.substr(depois.find("LINHA"))) << inteira;
+  EXPECT_LT(inteira.find("RELATORIO"), inteira.find("LINHA")) << inteira;
+  const std::string log = fake::ReadBinaryFile(caixa.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("Impressão em que a impressora não recebeu uma linha, impressa de novo na porta " + fifo),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("caixa parado"), std::string::npos) << log;
+  // Printed whole: nothing left for the start after it.
+  for (const auto& e : std::filesystem::directory_iterator(caixa.Pasta + "Impressao/"))
+    EXPECT_TRUE(e.is_directory()) << e.path();
 }
 
 // A queue that refuses the receipts: the first one's failure is told, and

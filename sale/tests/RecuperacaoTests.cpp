@@ -26,7 +26,7 @@ extern char** environ;
 
 namespace {
 
-// The sale's lines and totals as one text, to compare two runs. The restart lists
+// The sale's lines, totals and heading as one text, to compare two runs. The restart lists
 // each cancellation or discount line under its item, the running sale where
 // it was given: the rows are compared in item order.
 std::string Retrato(const TfrmVenda& v) {
@@ -48,6 +48,10 @@ std::string Retrato(const TfrmVenda& v) {
   std::stable_sort(linhas.begin(), linhas.end(),
                    [](const std::string& a, const std::string& b) { return a.substr(0, 3) < b.substr(0, 3); });
   for (const std::string& l : linhas) s << l << "\n";
+  // The receipt's heading above the lines, its columns' titles among it
+  // (its first row without the business date, the day each run starts on).
+  for (int r = 0; r < v.grid_topo->rowCount(); ++r)
+    s << v.grid_topo->item(r, 0)->text().toStdString().substr(r == 0 ? 10 : 0) << "\n";
   return s.str();
 }
 
