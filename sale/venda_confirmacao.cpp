@@ -524,11 +524,14 @@ void TfrmVenda::RetomaImpressoes() {
 void TfrmVenda::VendaConcluida() {
   img_foto_produto->hide();
   LiberaMesa();
+  // The address is this sale's: the screen made ready for the next sale
+  // forgets it.
+  const std::string email = Venda.Cliente.Email;
   ReiniciaTela();
   // The screen is ready, and shown during the question.
   FConteudo->setUpdatesEnabled(true);
   AvisaPDFsGravados();
-  OfereceEmail();
+  OfereceEmail(email);
 }
 
 void TfrmVenda::VoltaAosItens() {
@@ -569,17 +572,14 @@ void TfrmVenda::AvisaPDFsGravados() {
   for (const auto& [titulo, arquivo] : pdfs) NotificaPDFGravado(titulo, arquivo);
 }
 
-void TfrmVenda::OfereceEmail() {
+void TfrmVenda::OfereceEmail(std::string email) {
   if (Caixa.Ajustes().Parametros.PERGUNTA_EMAIL != 0) return;
   BlockInput(false);
-  if (!KDialog("Deseja Enviar por E-Mail?", "DoriReduru", tdtPergunta, true, 0)) {
-    EmailDoCliente.clear();
-    return;
-  }
-  if (EmailDoCliente.empty()) {
-    std::string email;
-    if (!InputQuery("E-mail", "E-mail do cliente", "", false, email) || Trim(email).empty()) return;
-    EmailDoCliente = Trim(email);
+  if (!KDialog("Deseja Enviar por E-Mail?", "DoriReduru", tdtPergunta, true, 0)) return;
+  if (email.empty()) {
+    std::string digitado;
+    if (!InputQuery("E-mail", "E-mail do cliente", "", false, digitado) || Trim(digitado).empty()) return;
+    email = Trim(digitado);
   }
   TQuery q(&Caixa.Banco(), "Select chave_NFCE, data, offline from cupom where numero=:numero");
   q.ParamByName("numero").SetString(Venda.Numero);
@@ -591,8 +591,7 @@ void TfrmVenda::OfereceEmail() {
   const std::string anexo =
       q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(Caixa, chave, q.FieldByName("data").AsDateTime());
   Caixa.EnviarEmail(Caixa.Ajustes().Emitente.Nome + " - NFCE: " + Venda.Numero,
-                    "Segue sua solicitação de NFCE por E-Mail", anexo, EmailDoCliente);
-  EmailDoCliente.clear();
+                    "Segue sua solicitação de NFCE por E-Mail", anexo, email);
 }
 
 // ============================================================ a sale finished at the start

@@ -104,7 +104,7 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
       {"Parametros.IMPRESSORA_TIPO", {IntToStr(a.Parametros.IMPRESSORA_TIPO), "1"}},
       {"Parametros.CONFERE_CASA_DECIMAL", {IntToStr(a.Parametros.CONFERE_CASA_DECIMAL), "1"}},
       {"CopiasDanfe", {IntToStr(a.CopiasDanfe), "3"}},
-      {"IdentificarVendedor", {IntToStr(a.IdentificarVendedor), "4"}},
+      {"Parametros.IDENTIFICA_VENDEDOR", {IntToStr(a.Parametros.IDENTIFICA_VENDEDOR), "4"}},
       {"IdentificaCodCupom", {IntToStr(a.IdentificaCodCupom), "5"}},
       {"BloqueiaEstoqueNegativo", {sim(a.BloqueiaEstoqueNegativo), "sim"}},
       {"FechamentoAgrupaVendedor", {sim(a.FechamentoAgrupaVendedor), "sim"}},
@@ -145,7 +145,6 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
       {"PermiteOS", {sim(a.PermiteOS), "não"}},
       {"PermiteDAV", {sim(a.PermiteDAV), "não"}},
       {"Ramo", {a.Ramo, ""}},
-      {"CadastraPlaca", {sim(a.CadastraPlaca), "não"}},
       {"Emitente.CNPJ", {a.Emitente.CNPJ, "11222333000181"}},
       {"Emitente.Fantasia", {a.Emitente.Fantasia, "MERCADO BOM PREÇO"}},
   };

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "Caixa.h"
 #include "DiscoCheio.h"
@@ -781,7 +782,7 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   caixa.Parametro("PERGUNTA_EMAIL", 0);
   caixa.RespostasDialogo = {true};
   TfrmVenda& v = Inicia();
-  v.EmailDoCliente = "cliente@exemplo.com.br";
+  v.Venda.Cliente.Email = "cliente@exemplo.com.br";
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_FALSE(v.Venda.Aberta);
@@ -790,7 +791,7 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   ASSERT_EQ(mensagens.size(), 1u);
   EXPECT_NE(mensagens[0].Data.find(chave + "-nfe.xml"), std::string::npos) << mensagens[0].Data;
   EXPECT_NE(mensagens[0].Data.find("NFCE: 000123"), std::string::npos);
-  EXPECT_TRUE(v.EmailDoCliente.empty());  // sent: the next sale asks again
+  EXPECT_TRUE(v.Venda.Cliente.Email.empty());  // sent: the next sale asks again
 }
 
 // A CONFIRMAR refused, its cause on the message line.
@@ -910,12 +911,84 @@ TEST_F(Confirmacao, NotaDeEntregaQuandoEDelivery) {
 TEST_F(Confirmacao, EmailRecusadoEsqueceOEnderecoDoCliente) {
   caixa.Parametro("PERGUNTA_EMAIL", 0);
   TfrmVenda& v = Inicia();
-  v.EmailDoCliente = "cliente@exemplo.com.br";
+  v.Venda.Cliente.Email = "cliente@exemplo.com.br";
   Registra(v, {"6"});
   Paga(v, 0, 15);
   EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(caixa.Mostrou("Deseja Enviar por E-Mail?"));
-  EXPECT_TRUE(v.EmailDoCliente.empty());
+  EXPECT_TRUE(v.Venda.Cliente.Email.empty());
+}
+
+// A customer's address serves only the sale it was given for. JOANA,
+// identified from the register (Ctrl+I) with her address, buys in a sale
+// that ends one way or another; the next sale, of nobody, accepts the
+// e-mail offer: the cashier is asked for an address, and what is typed
+// there gets the next sale's document. JOANA gets her own sale's document
+// when it is sent, also once a restart finished it, and nothing else.
+TEST_F(Confirmacao, EnderecoDoClienteServeSoASuaVenda) {
+  fake::SmtpServer smtp;
+  for (const auto& [chave, valor] : std::vector<std::pair<std::string, std::string>>{
+           {"Servidor", "127.0.0.1"}, {"Porta", std::to_string(smtp.Port())}, {"Seguranca", "Nenhuma"}})
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Email", chave, valor);
+  caixa.Parametro("PERGUNTA_EMAIL", 0);
+  caixa.Executa("insert into cliente (codigo, nome, email) values (2, 'JOANA', 'joana@exemplo.com.br')");
+  Ganchos.LocalizaCliente = [] { return ClientePorCodigo(frmmodulo->Conexao_pdv, 2); };
+  struct TDesliga {
+    ~TDesliga() { Ganchos.LocalizaCliente = nullptr; }
+  } desliga;
+  TfrmVenda* v = &Inicia();
+  // The till stops with JOANA's sale open and starts again: "Sim" goes on
+  // with it, "Não" gives it up as F4 does.
+  auto reinicia = [&](TRespostaMensagem resposta) {
+    caixa.Encerra();
+    caixa.Respostas = {resposta};
+    v = &Inicia();
+  };
+  const struct {
+    const char* Nome;
+    std::function<void()> Termina;
+    bool Enviada;
+  } casos[] = {
+      {"enviada", [&] { caixa.RespostasDialogo = {true}; Paga(*v, 0, 15); }, true},
+      {"recusada", [&] { caixa.RespostasDialogo = {false}; Paga(*v, 0, 15); }, false},
+      {"cancelada", [&] { Tecla(v->ed_barra, Qt::Key_F4); }, false},
+      {"desistida na volta do caixa", [&] { reinicia(TRespostaMensagem::rmNao); }, false},
+      {"enviada depois da volta do caixa",
+       [&] {
+         reinicia(TRespostaMensagem::rmSim);
+         caixa.RespostasDialogo = {true};
+         Paga(*v, 0, 15);
+       },
+       true},
+  };
+  size_t enviados = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    Registra(*v, {"6"});
+    v->CaixaIndisponvel1Click();
+    ASSERT_EQ(v->Venda.Cliente.Nome, "JOANA");
+    c.Termina();
+    ASSERT_FALSE(v->Venda.Aberta) << Mensagem(*v);
+    const std::string sua = Campo("select numero from cupom order by codigo desc");
+    enviados += c.Enviada ? 1 : 0;
+    ASSERT_EQ(smtp.Messages().size(), enviados);
+    if (c.Enviada) {
+      EXPECT_NE(smtp.Messages().back().Recipients.at(0).find("joana@exemplo.com.br"), std::string::npos);
+      EXPECT_NE(smtp.Messages().back().Data.find("NFCE: " + sua), std::string::npos);
+    }
+
+    caixa.RespostasDialogo = {true};
+    caixa.Entradas = {"outro@exemplo.com.br"};
+    Registra(*v, {"6"});
+    ASSERT_EQ(v->Venda.Cliente.Nome, "CONSUMIDOR FINAL");
+    Paga(*v, 0, 15);
+    ASSERT_FALSE(v->Venda.Aberta) << Mensagem(*v);
+    EXPECT_TRUE(caixa.Entradas.empty());
+    ++enviados;
+    ASSERT_EQ(smtp.Messages().size(), enviados);
+    EXPECT_NE(smtp.Messages().back().Recipients.at(0).find("outro@exemplo.com.br"), std::string::npos)
+        << smtp.Messages().back().Recipients.at(0);
+  }
 }
 
 TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDeNovo) {

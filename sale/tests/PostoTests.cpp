@@ -814,12 +814,12 @@ TEST_F(Posto, AbastecimentoShowsThePanelAndHidesTheServiceOrders) {
   v.Button2Click();
   v.Menu_os->setVisible(true);
   v.PN_POSTO->Modelo.bPosto_ok = false;
-  v.Caixa.Ajustes().CadastraPlaca = false;
+  v.PN_POSTO->Modelo.PlacaNasVendas = false;
   v.Abastecimento1Click();
   EXPECT_TRUE(v.PN_POSTO->isVisible());
   EXPECT_TRUE(v.PN_POSTO->Modelo.bPosto_ok);
   EXPECT_TRUE(v.PN_POSTO->grid_abastecimento->hasFocus());
-  EXPECT_TRUE(v.Caixa.Ajustes().CadastraPlaca);
+  EXPECT_TRUE(v.PN_POSTO->Modelo.PlacaNasVendas);
   EXPECT_FALSE(v.Menu_os->isVisible());
   EXPECT_FALSE(v.Menu_os->isEnabled());
 }
