@@ -220,6 +220,38 @@ TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
   EXPECT_NE(Texto(caixa.Pasta + "Comprovantes/CP000123.xml").find("<CPF>52998224725</CPF>"), std::string::npos);
 }
 
+// A till that asks for the seller (IDENTIFICA_VENDEDOR 0): the cashier
+// picks BIA (7) as the sale opens, and the till stops with the sale open.
+// The shop stops asking (1) before the next start: the sale taken back is
+// still BIA's, shown as the live sale was (its seller, the live grid's
+// header), printed on its receipt's footer and recorded as hers.
+TEST_F(Confirmacao, VendedorEscolhidoVoltaComAVendaRecuperada) {
+  caixa.Parametro("IDENTIFICA_VENDEDOR", 0);
+  TfrmVenda& v = Inicia();
+  Ganchos.Vendedor = [](int& codigo, std::string& nome) {
+    codigo = 7;
+    nome = "BIA";
+    return true;
+  };
+  Registra(v, {"6"});
+  ASSERT_TRUE(v.Venda.Aberta);
+  EXPECT_EQ(v.lbvendedor->text().toStdString(), "Vendedor: BIA");
+  const std::string cabecalho = v.grid_topo->item(3, 0)->text().toStdString();
+  caixa.Encerra();
+  caixa.Parametro("IDENTIFICA_VENDEDOR", 1);
+
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  TfrmVenda& w = Inicia();
+  ASSERT_TRUE(w.Venda.Aberta);
+  EXPECT_EQ(w.lbvendedor->text().toStdString(), "Vendedor: BIA");
+  EXPECT_EQ(w.grid_topo->item(3, 0)->text().toStdString(), cabecalho);
+  Paga(w, 0, 15);
+  ASSERT_FALSE(w.Venda.Aberta) << Mensagem(w);
+  EXPECT_EQ(Conta("select cod_vendedor from cupom"), 7);
+  EXPECT_NE(Texto(caixa.PortaImpressora()).find("Vendedor 007 - BIA"), std::string::npos)
+      << Texto(caixa.PortaImpressora());
+}
+
 // A weighed quantity is printed on the receipt as the document keeps it,
 // with three decimals.
 TEST_F(Confirmacao, QuantidadePesadaComTresCasasNoComprovante) {
