@@ -590,8 +590,12 @@ void TfrmVenda::OfereceEmail(std::string email) {
   const std::string chave = Trim(q.FieldByName("chave_NFCE").AsString());
   const std::string anexo =
       q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(Caixa, chave, q.FieldByName("data").AsDateTime());
-  Caixa.EnviarEmail(Caixa.Ajustes().Emitente.Nome + " - NFCE: " + Venda.Numero,
-                    "Segue sua solicitação de NFCE por E-Mail", anexo, email);
+  const std::string falha = Caixa.EnviarEmail(Caixa.Ajustes().Emitente.Nome + " - NFCE: " + Venda.Numero,
+                                              "Segue sua solicitação de NFCE por E-Mail", anexo, email);
+  // Asked for and not sent: the cashier is told why (the log has it too).
+  if (!falha.empty())
+    Notifica("O documento da venda " + Venda.Numero + " não foi enviado por e-mail para " + email + ":\r\n" + falha,
+             "E-mail");
 }
 
 // ============================================================ a sale finished at the start

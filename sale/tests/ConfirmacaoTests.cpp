@@ -1023,6 +1023,31 @@ TEST_F(Confirmacao, EnderecoDoClienteServeSoASuaVenda) {
   }
 }
 
+// The e-mail asked for, with no mail server where the settings say: the
+// cashier is told it was not sent, and why.
+TEST_F(Confirmacao, EmailNaoEnviadoEAvisado) {
+  int porta = 0;
+  {
+    fake::SmtpServer parado;  // its port, free again once it stops
+    porta = parado.Port();
+  }
+  for (const auto& [chave, valor] : std::vector<std::pair<std::string, std::string>>{
+           {"Servidor", "127.0.0.1"}, {"Porta", std::to_string(porta)}, {"Seguranca", "Nenhuma"}})
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Email", chave, valor);
+  caixa.Parametro("PERGUNTA_EMAIL", 0);
+  caixa.RespostasDialogo = {true};
+  caixa.Entradas = {"cliente@exemplo.com.br"};
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
+  ASSERT_EQ(caixa.Avisos.size(), 1u);
+  EXPECT_EQ(caixa.Avisos[0].find("O documento da venda 000123 não foi enviado por e-mail para cliente@exemplo.com.br:"),
+            0u)
+      << caixa.Avisos[0];
+  EXPECT_NE(LeArquivoTexto(caixa.Pasta + "logPDV.txt").find("FEMAIL - Erro ao enviar a mensagem"), std::string::npos);
+}
+
 TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDeNovo) {
   TfrmVenda& v = Inicia();
   Registra(v, {"6"});
