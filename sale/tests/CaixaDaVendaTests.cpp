@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "fiscal/nfe/VexoNFe.h"
 #include "platform/IniFiles.h"
 #include "sale/UFuncoes.h"
+
+// The sale reads the till's settings and writes none: its till hands them
+// read-only, what the shop changes going through the data module.
+static_assert(std::is_const_v<std::remove_reference_t<decltype(std::declval<TCaixaDaVenda&>().Ajustes())>>);
 
 TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
   TCaixa caixa;
