@@ -56,9 +56,10 @@ TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
 
 // Every field of the program's settings is what the data module's start
 // read from PARAMETROS, CONFIG, EMITENTE, FORMAS and cfg/cfg.ini (each set to
-// a value of its own here), or, for what the login, the sale screen and the
-// till's opening write later, its value before them; and every till the
-// data module builds reads that one object.
+// a value of its own here), or, for what the login, the data module's
+// routines the sale screen calls and the till's opening write later, its
+// value before them; and every till the data module builds reads that one
+// object.
 TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
   TCaixa caixa;
   const std::map<std::string, Variant> parametros = {
