@@ -103,11 +103,16 @@ struct TEmitenteCaixa {
 // PARAMETROS, CONFIG, EMITENTE and FORMAS at start and again when the shop
 // changes them (the settings screen, a load or web import, the printer-kind
 // switch); the login writes the operator, the till's opening its state.
+// The sale writes none of it: what is one sale's (its seller, the vehicle
+// on its receipt, the order's kind of document, the customer's address) is
+// the open sale's, TVendaAberta.
 struct TAjustesVenda {
   // ---- the till and its run mode
-  // The till: its number, its series ("CX" and the number), 1 when it
-  // issues fiscal documents (NFC-e or CF-e), 0 for receipts only; whether
-  // its local database is Firebird.
+  // The till: its number, its series ("CX" and the number), its run mode
+  // for the program's life (1 when it issues fiscal documents, NFC-e or
+  // CF-e, 0 for receipts only; an order of the order module may ask its
+  // own sale otherwise, TVendaAberta::Fiscal); whether its local database
+  // is Firebird.
   int Caixa = 0;
   std::string Serie;
   int Fiscal = 0;
@@ -146,7 +151,6 @@ struct TAjustesVenda {
   // ---- PARAMETROS of the till (yes/no columns 0 for yes where they stay ints)
   TParametrosCaixa Parametros;
   int CopiasDanfe = 0;
-  int IdentificarVendedor = 0;
   int IdentificaCodCupom = 0;
   bool BloqueiaEstoqueNegativo = false;
   bool FechamentoAgrupaVendedor = false;
@@ -206,9 +210,6 @@ struct TAjustesVenda {
   bool PermiteDAV = false;
   std::string Ramo;
 
-  // Whether the sale's vehicle (plate, mileage, seller) goes on the receipt:
-  // a fuel station's till asking for the plate, or a dispensing taken.
-  bool CadastraPlaca = false;
   TEmitenteCaixa Emitente;
   // The payment names by kind (app/TiposPagamento.h).
   std::array<TStringList, TIPOS_PAGAMENTO> Formas;
@@ -303,10 +304,11 @@ public:
       : FBanco(banco), FFiscais(fiscais), FConfiguracao(configuracao), FAjustes(ajustes), FFormas(formas) {}
 
   TConnection& Banco() const { return FBanco; }
+  // Read-only to the sale: what the shop changes while the till runs goes
+  // through the data module's routines below (GerenteLiberou,
+  // TrocaImpressora, LeColunaConsulta...), and what is one sale's is the
+  // open sale's (TVendaAberta, sale/VendaAberta.h).
   const TAjustesVenda& Ajustes() const { return FAjustes; }
-  // The sale screen, holding its till, writes what the cashier changes at
-  // it (the supervisor who authorised, the lookup's column, the printer kind).
-  TAjustesVenda& Ajustes() { return FAjustes; }
 
   TVexoNFe& NFCe() const { return *FFiscais.NFCe; }
   TVexoNFeDANFCEFR& DANFE() const { return *FFiscais.DANFE; }
@@ -366,14 +368,17 @@ public:
   // program's wiring, Tfrmmodulo::CaixaDaVenda): a password of a user of
   // that level, which records the supervisor; the issuer read again for the
   // receipts (false when there is none); the till's settings of the screens
-  // read again after the screen changed PARAMETROS; an e-mail through the
-  // till's account (its failure's text, empty when sent). A till built
-  // apart lets no supervisor in, has its issuer, reads nothing again and
-  // sends nothing.
+  // read again after PARAMETROS changed; the printer kind the cashier
+  // switched to (Ctrl+F8), stored and taken; the product search's column
+  // read again from CONFIG; an e-mail through the till's account (its
+  // failure's text, empty when sent). A till built apart lets no supervisor
+  // in, has its issuer, reads and stores nothing and sends nothing.
   std::function<bool(const std::string& senha, const std::string& nivel)> GerenteLiberou =
       [](const std::string&, const std::string&) { return false; };
   std::function<bool()> CarregaEmitente = [] { return true; };
   std::function<void()> RelerParametros = [] {};
+  std::function<void(int tipo)> TrocaImpressora = [](int) {};
+  std::function<void()> LeColunaConsulta = [] {};
   std::function<std::string(const std::string& titulo, const std::string& corpo, const std::string& anexo,
                             const std::string& email)>
       EnviarEmail = [](const std::string&, const std::string&, const std::string&, const std::string&) {

@@ -119,7 +119,7 @@ CUPOM_ITEM_TEMP(22) key CODIGO:
   TAMANHO text(5); COR text(5); GRADE integer required; GRADE_CODBARRAS text(13); VALOR_CUSTO float;
   NUMABAST integer; PRODUTO text(100)
 
-CUPOM_TEMP(41) key NUMERO:
+CUPOM_TEMP(45) key NUMERO:
   NUMERO text(12) required; CCF text(12) required; ECF text(30) required; DATA date-time required;
   HORA time required; TOTALIZADO integer; PAGO1 integer; PAGO2 integer; PAGO3 integer;
   FINALIZADO integer; DOC_ETAPA integer; DOC_TIPO text(1); NFCE_NUM integer; CHAVE_NFCE text(100);
@@ -129,7 +129,8 @@ CUPOM_TEMP(41) key NUMERO:
   VALOR_TROCO decimal(15,2); COD_CLIENTE text(10); CPF_CONSUMIDOR text(20); NOME_CONSUMIDOR text(40);
   SESSAO_SAT integer; COD_SUP_AUT integer; ORIGEM_TIPO integer; ORIGEM_CODIGO text(20); ORIGEM_TOMADA integer;
   ORIGEM_CONSUMO blob lazy; ORIGEM_ANTERIOR text(20); CLIENTE_IMPORTADO integer; ORIGEM_COMMIT text(200);
-  COD_VENDEDOR integer; NOME_VENDEDOR text(80); GNF text(6); GRG text(6)
+  COD_VENDEDOR integer; NOME_VENDEDOR text(80); GNF text(6); GRG text(6); VENDEDOR_IDENTIFICADO integer;
+  CADASTRA_PLACA integer; PEDIDO_FISCAL integer; EMAIL_CLIENTE text(80)
 
 DAV(9) key CODIGO:
   CODIGO text(50) required; ECF text(30); COO text(6) required; NUMERO text(10) required;

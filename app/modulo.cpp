@@ -103,6 +103,8 @@ TCaixaDaVenda Tfrmmodulo::CaixaDaVenda() {
   };
   caixa.CarregaEmitente = [this] { return CarregaDadosEmitente(); };
   caixa.RelerParametros = [this] { LerParametrosTelas(); };
+  caixa.TrocaImpressora = [this](int tipo) { TrocaImpressora(tipo); };
+  caixa.LeColunaConsulta = [this] { LeColunaConsultaProdutos(); };
   caixa.EnviarEmail = [this](const std::string& titulo, const std::string& corpo, const std::string& anexo,
                              const std::string& email) { return EnviarFEmail(titulo, corpo, anexo, email); };
   caixa.Impressao = Impressao;
@@ -269,7 +271,6 @@ void Tfrmmodulo::LerParametrosCaixa() {
   }
   iForcaLogin = caixa.Inteiro("CAIXA_ALOGIN");
   Ajustes.CopiasDanfe = caixa.Inteiro("DANFE_COPIAS");
-  Ajustes.IdentificarVendedor = caixa.Inteiro("IDENTIFICA_VENDEDOR");
   Ajustes.IdentificaCodCupom = caixa.Inteiro("SOLICITA_ID_CUPOM");
   Ajustes.BloqueiaEstoqueNegativo = caixa.Inteiro("BLOCK_ESTQ_NEG") == 0;
   Ajustes.FechamentoAgrupaVendedor = caixa.Inteiro("FECHAMENTO_AGRUPARVENDEDOR") == 0;
@@ -468,6 +469,18 @@ void Tfrmmodulo::LerConfiguracaoLocal() {
 void Tfrmmodulo::LerParametrosTelas() {
   Ajustes.Parametros = LeParametrosCaixa(Conexao_pdv, Ajustes.Caixa);
   FConfiguracaoNFCe.Esquece();  // the NF-e component's settings are read again at their next use
+}
+
+void Tfrmmodulo::TrocaImpressora(int tipo) {
+  if (tipo >= SemImpressora && tipo <= Fiscal) Ajustes.Impressora.Tipo = static_cast<TImpressora>(tipo);
+  TQuery q(&Conexao_pdv, "update parametros set IMPRESSORA_TIPO = :TIPO");
+  q.ParamByName("TIPO").SetInteger(tipo);
+  q.ExecSQL();
+  LerParametrosTelas();
+}
+
+void Tfrmmodulo::LeColunaConsultaProdutos() {
+  Ajustes.ColunaConsultaProdutos = static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
 }
 
 int Tfrmmodulo::NumeroNFCe() { return NumeroNFCeDoCaixa(Conexao_pdv, Ajustes.Caixa); }

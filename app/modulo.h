@@ -46,6 +46,14 @@ public:
   // This till's settings of the screens (Ajustes.Parametros) read again: after
   // the program itself changed PARAMETROS.
   void LerParametrosTelas();
+  // The printer kind the cashier switched to on the sale screen (Ctrl+F8):
+  // the till's kind when it is one (0 none, 1 non-fiscal, 2 fiscal), stored
+  // in every PARAMETROS row (IMPRESSORA_TIPO) and the screens' settings read
+  // again.
+  void TrocaImpressora(int tipo);
+  // The product search's second column (CONFIG COLUNA_CONSULTA_PRODUTOS,
+  // Ajustes.ColunaConsultaProdutos), read as the sale screen shows.
+  void LeColunaConsultaProdutos();
   // The number the next NFC-e takes (NFCE_NUMERO), read at the moment it is
   // used.
   int NumeroNFCe();

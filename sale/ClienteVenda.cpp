@@ -1,5 +1,6 @@
 #include "sale/ClienteVenda.h"
 
+#include "app/Entities.h"
 #include "app/funcoes.h"
 #include "platform/db/Database.h"
 #include "fiscal/base/VexoUtil.h"
@@ -16,6 +17,7 @@ void ClienteLocalizado(const TCliente& localizado, TClienteVenda& cliente) {
     escolhido.CodigoMunicipio = localizado.CodigoMunicipio;
     escolhido.UF = localizado.UF;
     escolhido.CEP = localizado.CEP;
+    escolhido.Email = localizado.Email;
   }
   escolhido.CPF = localizado.CPF;
   ClienteEscolhido(escolhido, cliente);
@@ -78,6 +80,7 @@ void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente) {
   cliente.UF = escolhido.UF;
   cliente.CEP = escolhido.CEP;
   cliente.CPF = escolhido.CPF;
+  cliente.Email = escolhido.Email;
 }
 
 void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli) {
@@ -85,12 +88,13 @@ void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli) {
   q.ParamByName("cpf").SetString(cli.ConsumidorCPF);
   q.ParamByName("nome").SetString(LeftStrNativeString(cli.ConsumidorNome, 40));
   q.ParamByName("importado").SetInteger(cli.Importado ? 1 : 0);
+  q.ParamByName("email").SetString(CabeNaColuna("CUPOM_TEMP", "EMAIL_CLIENTE", cli.Email));
 }
 
 void GravaClienteTemp(TConnection& c, const TClienteVenda& cli) {
   TQuery q(&c,
            "update cupom_temp set COD_CLIENTE = :cliente, CPF_CONSUMIDOR = :cpf, NOME_CONSUMIDOR = :nome, "
-           "CLIENTE_IMPORTADO = :importado");
+           "CLIENTE_IMPORTADO = :importado, EMAIL_CLIENTE = :email");
   ParametrosClienteTemp(q, cli);
   q.ExecSQL();
 }
@@ -107,6 +111,7 @@ void LeClienteTemp(TQuery& temp, TClienteVenda& cli) {
   cli.ConsumidorCPF = temp.FieldByName("CPF_CONSUMIDOR").AsString();
   if (!temp.FieldByName("NOME_CONSUMIDOR").IsNull())
     cli.ConsumidorNome = temp.FieldByName("NOME_CONSUMIDOR").AsString();
+  cli.Email = temp.FieldByName("EMAIL_CLIENTE").IsNull() ? std::string() : temp.FieldByName("EMAIL_CLIENTE").AsString();
 }
 
 std::string CPFConsumidorVenda(const TClienteVenda& cliente) {

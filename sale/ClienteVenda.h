@@ -29,12 +29,13 @@ std::optional<TClienteVenda> ClienteCadastrado(TConnection& banco, int codigo);
 // one the cashier identified; the vehicle and the consumer identified stay.
 void ClienteEscolhido(const TClienteVenda& escolhido, TClienteVenda& cliente);
 // The sale's customer kept in its recovery row: the parameters :cliente,
-// :cpf and :nome of a statement on cupom_temp, and the row updated.
+// :cpf, :nome, :importado and :email of a statement on cupom_temp, and the
+// row updated.
 void ParametrosClienteTemp(TQuery& q, const TClienteVenda& cli);
 void GravaClienteTemp(TConnection& c, const TClienteVenda& cli);
 // The customer the recovery row keeps (the query stands on cupom_temp)
 // taken again: a registered one with its register's data, as when it was
-// chosen.
+// chosen, and the address its document is offered to be mailed to.
 void LeClienteTemp(TQuery& temp, TClienteVenda& cli);
 
 // The consumer's CPF or CNPJ the sale's record keeps: the customer's, which

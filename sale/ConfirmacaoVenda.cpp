@@ -269,7 +269,7 @@ void TConfirmacaoVenda::ExcecaoDocumento(const std::string& mensagem, bool cance
 bool TConfirmacaoVenda::EmiteDocumento() {
   // 8. One document per sale: the receipt when the till's mode or the
   // operator asks for it, else the CF-e on a SAT till, else the NFC-e.
-  bool comprovante = !EmiteDocumentoFiscal(FCaixa.Ajustes());
+  bool comprovante = !EmiteDocumentoFiscal(FCaixa.Ajustes(), FVenda);
   if (FCaixa.Ajustes().Parametros.NFCE_SAT == 1) FDocumento.Sat = true;
   if (FCaixa.Ajustes().Parametros.PERGUNTAR_NFCE == 0) {
     BlockInput(false);

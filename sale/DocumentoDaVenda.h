@@ -25,6 +25,9 @@ class TVexoSAT;
 // The till's mode gives NFC-e or CF-e (PARAMETROS.ATIVA_N_FISCAL equal to
 // the instance's mode), not only non-fiscal receipts.
 bool EmiteDocumentoFiscal(const TAjustesVenda& ajustes);
+// The same for the sale's document: by the kind its order asked for, when
+// the order module asked one, in place of the instance's mode.
+bool EmiteDocumentoFiscal(const TAjustesVenda& ajustes, const TVendaAberta& venda);
 
 // What the NFC-e and the CF-e are built from: the sale's lines, its whole
 // discount and surcharge (the items' and the sale's), the delivery fee, the

@@ -38,9 +38,9 @@ std::string NaImpressora(const std::function<std::string()>& passo) {
 // The receipt's footer, below the payment, as the paper prints it and the
 // screen's copy shows it: what the sale came from (the imported document,
 // the fuel dispensing, the table), a rule, the seller, the customer and the
-// vehicle, as the till's settings and the sale's customer ask. A blank line
-// (empty) is the paper's spacing.
-std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const TVendaAberta& venda) {
+// vehicle, as the sale and its customer ask. A blank line (empty) is the
+// paper's spacing.
+std::vector<std::string> RodapeDoFechamento(const TVendaAberta& venda) {
   const TClienteVenda& cli = venda.Cliente;
   const std::string origem = venda.Origem.Rodape() + venda.RodapePosto + venda.RodapeMesa;
   // A consumer identified apart (CPF and name) leaves the customer's block
@@ -50,15 +50,15 @@ std::vector<std::string> RodapeDoFechamento(const TAjustesVenda& ajustes, const 
   const bool consumidorAParte = !cli.ConsumidorCPF.empty() && !cli.Importado;
   const bool cliente = !cli.Nome.empty() && (!consumidorAParte || cli.ConsumidorNome.empty());
   // A consumer's CPF taken apart gives way to the vehicle.
-  const bool cpf = cliente && (!consumidorAParte || !ajustes.CadastraPlaca);
-  const bool veiculo = ajustes.CadastraPlaca;
+  const bool cpf = cliente && (!consumidorAParte || !venda.CadastraPlaca);
+  const bool veiculo = venda.CadastraPlaca;
 
   std::vector<std::string> linhas;
   // The origin's line, blank when there is none, above the rule; a footer
   // of nobody's sale keeps no blank line there.
   if (!origem.empty() || !cli.Nome.empty() || veiculo) linhas.push_back(origem);
   linhas.push_back(std::string(48, '-'));
-  if (ajustes.IdentificarVendedor == 0)
+  if (venda.Vendedor.Identificado)
     linhas.push_back("Vendedor " +
                      PadRight(FormatFloat("000", venda.Vendedor.Codigo) + " - " + venda.Vendedor.Nome, 37));
   if (cliente) {
@@ -169,7 +169,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
 
   // 4. The footer, which ends the receipt: once (a sale finished again,
   // after a stop or a record that failed, has it on paper already).
-  const std::vector<std::string> rodape = RodapeDoFechamento(ajustes, venda);
+  const std::vector<std::string> rodape = RodapeDoFechamento(venda);
   std::string mensagem;
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
   if (!venda.bFinalizado) {

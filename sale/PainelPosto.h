@@ -108,6 +108,12 @@ public:
   std::string Situacao;  // the link's caption
   std::vector<TBicoPosto> Bicos;
   std::vector<TAbastecimentoPosto> Pendentes;
+  // Whether the sales opened from now on print the vehicle (plate, km, the
+  // customer's seller) on the receipt: the till's plate setting once the
+  // panel starts at a fuel station's till, and always once the cashier
+  // shows the panel ("Abastecimento"). Each sale keeps its own
+  // (TVendaAberta::CadastraPlaca).
+  bool PlacaNasVendas = false;
 
   // Reads the nozzles and the pending dispensings (LePosto, then Aplica or
   // SemBase); false when the fuel database did not answer.

@@ -17,6 +17,7 @@ namespace {
 void ParametrosVendedor(TQuery& q, const TVendedorVenda& vendedor) {
   q.ParamByName("vendedor").SetInteger(vendedor.Codigo);
   q.ParamByName("nome_vendedor").SetString(CabeNaColuna("CUPOM_TEMP", "NOME_VENDEDOR", vendedor.Nome));
+  q.ParamByName("identificado").SetInteger(vendedor.Identificado ? 1 : 0);
 }
 
 }  // namespace
@@ -25,9 +26,10 @@ void AbreRecuperacao(const TCaixaDaVenda& caixa, const TVendaAberta& venda) {
   const TAjustesVenda& ajustes = caixa.Ajustes();
   TQuery temp(&caixa.Banco(),
               "insert into cupom_temp (numero, ccf, ecf, data, hora, totalizado, pago1, pago2, pago3, finalizado, "
-              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO, COD_VENDEDOR, NOME_VENDEDOR, GNF, "
-              "GRG) values (:numero, :ccf, :ecf, :data, :hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado, "
-              ":vendedor, :nome_vendedor, :gnf, :grg)");
+              "COD_CLIENTE, CPF_CONSUMIDOR, NOME_CONSUMIDOR, CLIENTE_IMPORTADO, EMAIL_CLIENTE, COD_VENDEDOR, "
+              "NOME_VENDEDOR, VENDEDOR_IDENTIFICADO, GNF, GRG, CADASTRA_PLACA) values (:numero, :ccf, :ecf, :data, "
+              ":hora, 0, 0, 0, 0, 0, :cliente, :cpf, :nome, :importado, :email, :vendedor, :nome_vendedor, "
+              ":identificado, :gnf, :grg, :placa)");
   temp.ParamByName("numero").SetString(venda.Numero);
   temp.ParamByName("ccf").SetString(venda.Contador);
   temp.ParamByName("ecf").SetString(ajustes.Serie);
@@ -37,12 +39,24 @@ void AbreRecuperacao(const TCaixaDaVenda& caixa, const TVendaAberta& venda) {
   ParametrosVendedor(temp, venda.Vendedor);
   temp.ParamByName("gnf").SetString(CabeNaColuna("CUPOM_TEMP", "GNF", venda.Contadores.GNF));
   temp.ParamByName("grg").SetString(CabeNaColuna("CUPOM_TEMP", "GRG", venda.Contadores.GRG));
+  temp.ParamByName("placa").SetInteger(venda.CadastraPlaca ? 1 : 0);
   temp.ExecSQL();
 }
 
 void GravaVendedor(TConnection& c, const TVendedorVenda& vendedor) {
-  TQuery q(&c, "update cupom_temp set COD_VENDEDOR = :vendedor, NOME_VENDEDOR = :nome_vendedor");
+  TQuery q(&c,
+           "update cupom_temp set COD_VENDEDOR = :vendedor, NOME_VENDEDOR = :nome_vendedor, "
+           "VENDEDOR_IDENTIFICADO = :identificado");
   ParametrosVendedor(q, vendedor);
+  q.ExecSQL();
+}
+
+void GravaFiscalDoPedido(TConnection& c, std::optional<int> fiscal) {
+  TQuery q(&c, "update cupom_temp set PEDIDO_FISCAL = :fiscal");
+  if (fiscal)
+    q.ParamByName("fiscal").SetInteger(*fiscal);
+  else
+    q.ParamByName("fiscal").SetNull();
   q.ExecSQL();
 }
 

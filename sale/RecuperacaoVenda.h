@@ -4,6 +4,7 @@
 // rebuilt from it when the till starts again: RetomadaVenda.h.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,16 @@
 #include "sale/VendaAberta.h"
 
 // The row of the sale just opened (its number, counter, the till's serial,
-// the day and time, its customer, its seller and the till's non-fiscal
-// counters), in the caller's transaction.
+// the day and time, its customer and the address its document may be
+// mailed to, its seller and whether it identifies one, the till's
+// non-fiscal counters, whether its receipt prints the vehicle), in the
+// caller's transaction.
 void AbreRecuperacao(const TCaixaDaVenda& caixa, const TVendaAberta& venda);
 // The open sale's seller changed (a pre-sale's taken after the opening).
 void GravaVendedor(TConnection& c, const TVendedorVenda& vendedor);
+// The kind of document the order module's order asked for the open sale
+// (TVendaAberta::Fiscal; none: the till's).
+void GravaFiscalDoPedido(TConnection& c, std::optional<int> fiscal);
 // A step of the closing on paper (TOTALIZADO, PAGO1..PAGO3, FINALIZADO)
 // marked; any other name marks nothing.
 void MarcaNoPapel(TConnection& c, const std::string& marca);

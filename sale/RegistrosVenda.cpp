@@ -225,8 +225,8 @@ void GravaVenda(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
     cupom.Total = venda.Pagamento.TotalPagar;
     cupom.Pago = venda.Pagamento.Totalizador;
     cupom.Troco = venda.Pagamento.Troco;
-    const int vendedor = venda.Vendedor.Codigo;
-    cupom.Vendedor = caixa.Ajustes().IdentificarVendedor == 0 && vendedor != 0 ? vendedor : caixa.Ajustes().Operador;
+    const int vendedor = venda.Vendedor.Registrado();
+    cupom.Vendedor = vendedor != 0 ? vendedor : caixa.Ajustes().Operador;
     // The document of the sale, as it was noted when it was issued.
     cupom.NFCeNum = doc.NFCeNum;
     cupom.NFCeSerie = caixa.Ajustes().Parametros.NFCE_SERIE;

@@ -31,8 +31,17 @@ bool LeVendaAberta(const TCaixaDaVenda& caixa, TVendaAberta& venda) {
   venda.Hora -= std::trunc(venda.Hora);
   venda.Contador = temp.FieldByName("ccf").AsString();
   LeClienteTemp(temp, venda.Cliente);
+  // A row written before the till kept whether its seller was identified
+  // takes the till's setting.
+  const bool identificado = temp.FieldByName("VENDEDOR_IDENTIFICADO").IsNull()
+                                ? caixa.Ajustes().Parametros.IDENTIFICA_VENDEDOR == 0
+                                : temp.FieldByName("VENDEDOR_IDENTIFICADO").AsInteger() == 1;
   venda.Vendedor = {static_cast<int>(temp.FieldByName("COD_VENDEDOR").AsInteger()),
-                    temp.FieldByName("NOME_VENDEDOR").AsString()};
+                    temp.FieldByName("NOME_VENDEDOR").AsString(), identificado};
+  venda.CadastraPlaca = temp.FieldByName("CADASTRA_PLACA").AsInteger() == 1;
+  venda.Fiscal = temp.FieldByName("PEDIDO_FISCAL").IsNull()
+                     ? std::nullopt
+                     : std::optional<int>(static_cast<int>(temp.FieldByName("PEDIDO_FISCAL").AsInteger()));
   venda.Contadores = {temp.FieldByName("GNF").AsString(), temp.FieldByName("GRG").AsString()};
   venda.Aberta = true;
   venda.bTotalizado = temp.FieldByName("totalizado").AsInteger() != 0;

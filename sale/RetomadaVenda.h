@@ -13,9 +13,10 @@ class TOrigemDaVenda;
 class TConfirmacaoVenda;
 
 // The open sale rebuilt from its recovery rows: its number, counter and
-// time, its customer, its marks on paper, its lines and figures, its origin
-// and the voucher it took, its money to the till's places; false when there
-// is no row.
+// time, its customer, its seller, its receipt's vehicle, the order's kind of
+// document, its marks on paper, its lines and figures, its origin and the
+// voucher it took, its money to the till's places; false when there is no
+// row.
 bool LeVendaAberta(const TCaixaDaVenda& caixa, TVendaAberta& venda);
 
 // What the restart left for the screen to do: nothing (the sale goes on, or

@@ -33,6 +33,7 @@ void TVendaAberta::Encerra() {
   EsqueceEscolhasDoPedido();
   RodapeMesa.clear();
   RodapePosto.clear();
+  Cliente.Email.clear();
 }
 
 void TVendaAberta::DocumentoImpresso(const std::string& numero) {
@@ -43,6 +44,7 @@ void TVendaAberta::EsqueceEscolhasDoPedido() {
   Delivery = false;
   ImprimeDocumento = true;
   TaxaEntrega = Currency();
+  Fiscal.reset();
 }
 
 TItensPagamento TVendaAberta::ItensDoPagamento(int casas) const {

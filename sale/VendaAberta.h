@@ -24,6 +24,10 @@ struct TClienteVenda {
   std::string Codigo, Nome, Endereco, EndNum, Complemento, Bairro, Cidade, CodigoMunicipio, UF, CEP, CPF;
   std::string Placa, Km, Motorista, Vendedor;
   std::string ConsumidorCPF, ConsumidorNome, ConsumidorEndereco;
+  // Where this sale's document is offered to be mailed: the address of the
+  // registered customer the cashier chose (none for anyone else). It goes
+  // with the customer, so no later sale is mailed to it.
+  std::string Email;
   // The customer came with an imported document (pre-sale, quote, service
   // order): shown, printed and recorded with the sale, but no recipient of
   // the fiscal document until the cashier identifies one.
@@ -111,11 +115,17 @@ struct TOrigemVenda {
 // The origin of a sale of the service order the list handed over.
 TOrigemVenda OrigemOrdemServico(const TOrdemServicoEntregue& ordem);
 
-// The sale's seller: the one chosen as it opened, or its pre-sale's (code 0:
-// none, the sale recorded as the operator's).
+// The sale's seller: the one chosen as it opened, or its pre-sale's, and
+// whether the sale identifies one (the till asked as it opened, or its
+// pre-sale brought one): an identified seller is printed on the receipt
+// and recorded with the sale; otherwise, or with code 0, the sale is the
+// operator's.
 struct TVendedorVenda {
   int Codigo = 0;
   std::string Nome;
+  bool Identificado = false;
+  // The seller the sale is recorded and shown with; 0: the operator's sale.
+  int Registrado() const { return Identificado ? Codigo : 0; }
 };
 
 // The till's non-fiscal counters as they stood when the sale opened: of
@@ -152,6 +162,14 @@ struct TVendaAberta {
   // footer: the cashier's last answer to the closing's question, which
   // stands until the next answer.
   bool PlacaNoDocumento = false;
+  // Whether the receipt's footer prints the vehicle (plate, km, the
+  // customer's seller): the fuel panel's choice as the sale opened
+  // (TModeloPosto::PlacaNasVendas).
+  bool CadastraPlaca = false;
+  // The kind of document the order module's order asked for this sale: 1
+  // fiscal (NFC-e or CF-e), 0 a receipt; none, the till's run mode
+  // (TAjustesVenda::Fiscal). Each sale starts with none.
+  std::optional<int> Fiscal;
   // What the receipt's footer says of the table and of the fuel dispensing
   // the sale was rung up for (each set once the sale is open).
   std::string RodapeMesa, RodapePosto;
@@ -190,8 +208,8 @@ struct TVendaAberta {
   // A new sale: no lines, no figures, nothing printed.
   void Inicia();
   // The sale is over (recorded or given up): no sale open, and neither the
-  // order module's choices nor the table's or dispensing's footer reach the
-  // next one.
+  // order module's choices, the table's or dispensing's footer nor the
+  // customer's address reach the next one.
   void Encerra();
   // A document printed outside a sale (a table's check) is the till's last:
   // with no sale open, the till goes by its number.
@@ -209,6 +227,6 @@ struct TVendaAberta {
 
 private:
   void TotaisDoPagamento();
-  // No delivery, and the document printed.
+  // No delivery, the document printed, of the till's kind.
   void EsqueceEscolhasDoPedido();
 };

@@ -1344,3 +1344,7 @@ bool TDocumentoDaVenda::PreparaComprovante() {
 }
 
 bool EmiteDocumentoFiscal(const TAjustesVenda& ajustes) { return ajustes.Parametros.ATIVA_N_FISCAL == ajustes.Fiscal; }
+
+bool EmiteDocumentoFiscal(const TAjustesVenda& ajustes, const TVendaAberta& venda) {
+  return ajustes.Parametros.ATIVA_N_FISCAL == venda.Fiscal.value_or(ajustes.Fiscal);
+}

@@ -938,8 +938,7 @@ void TfrmVenda::FormShow() {
     IntegracaoTEF().ConfigurarTEF();
     FConfirmacao.TEFConfigurado = true;
   }
-  Caixa.Ajustes().ColunaConsultaProdutos =
-      static_cast<int>(LerParametro("COLUNA_CONSULTA_PRODUTOS", "I", 0).AsInteger());
+  Caixa.LeColunaConsulta();
   AtualizaCarga();
   Venda.Itens.Limpa();
 
@@ -1039,7 +1038,7 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
       FormatDateTime("dd/mm/yyyy", Caixa.Ajustes().Data) + "  " + FormatDateTime("hh:nn:ss", hora) +
           "                         COO: " + Zerar(numero, 6),
       std::string(62, '-'),
-      EmiteDocumentoFiscal(Caixa.Ajustes()) ? "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>"
+      EmiteDocumentoFiscal(Caixa.Ajustes(), Venda) ? "<B><FONT size=\"12\">             CUPOM FISCAL</FONT></B>"
                              : "<B><FONT size=\"12\">           CUPOM NÃO FISCAL</FONT></B>",
       Caixa.Ajustes().ExibirEstoque ? "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ESTQ"
                             : "ITEM CÓDIGO DESCRIÇÃO       UN.    QTDE.  PREÇO   TOTAL   ",
@@ -1052,9 +1051,17 @@ void TfrmVenda::Cabecalho(const std::string& numero, TDateTime hora) {
   grid_topo->setRowHeight(2, 30);
 }
 
+void TfrmVenda::MostraVendedor() {
+  const int vendedor = Venda.Vendedor.Registrado();
+  lbvendedor->setText(vendedor != 0 ? QString::fromStdString("Vendedor: " + Venda.Vendedor.Nome) : QString());
+}
+
 void TfrmVenda::VendaRecuperada(bool achada) {
   if (achada) {
+    // Shown as the live sale was: its customer, its seller, the header of
+    // its grid.
     lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
+    MostraVendedor();
     lb_item->setText("000");
     lb_total->setText("R$ 0,00");
     // The columns' titles as the opening's: the lines rebuilt are laid out

@@ -143,6 +143,9 @@ public:
   void RecusaEm(QWidget* campo, const std::string& texto);
   void Imprime_display_anterior() override;
   void Limpa_controles();
+  // "Vendedor: " and the name of the seller the sale will be recorded with;
+  // empty when it is the operator's.
+  void MostraVendedor();
   void AtualizaFormatoCasasDecimais();
   // The decimal places the till's money is rounded to.
   int Casas() const { return Caixa.Ajustes().CasasDecimais; }
@@ -188,10 +191,6 @@ public:
   bool LancaAbastecimento = false, LancaMesa = false, LancaComanda = false;
   int MesaCodigo = 0;
   int CodigoAbastecimento = 0, LinhaAbastecimento = 0;
-  // The address the sale's document is offered to be sent to once the sale
-  // is made: the customer's chosen from the register, or the one the
-  // cashier typed; forgotten once sent or declined.
-  std::string EmailDoCliente;
 
   // Item entry and registration.
   void ed_barraKeyPress(QKeyEvent* key, bool& tratada);
@@ -570,7 +569,10 @@ private:
   // The restart of a sale left open (RetomadaVenda.h).
   TRecuperacaoVenda FRecuperacao{Caixa, Venda, *this, FOrigem, FConfirmacao};
   void ReiniciaTela();
-  void OfereceEmail();
+  // The document of the sale just recorded offered by e-mail to `email`,
+  // the address its customer brought (none: the cashier types one); no
+  // later sale is sent to it.
+  void OfereceEmail(std::string email);
   // At the start: the sale whose document exists finished with it.
   void ConcluiVendaRecuperada();
   // The receipt's PDF in the till's PDF folder (when `registro.PDF`: an

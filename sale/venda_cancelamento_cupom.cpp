@@ -150,7 +150,7 @@ void TfrmVenda::ImprimeVendaDesistida(const std::string& codigo) {
   venda.Open();
   const std::string numero = venda.FieldByName("numero").AsString();
   Pausa(1000);
-  Relatorio(EmiteDocumentoFiscal(Caixa.Ajustes()) ? TITULO_CUPOM_FISCAL_CANCELADO : TITULO_CUPOM_NAO_FISCAL_CANCELADO, numero,
+  Relatorio(EmiteDocumentoFiscal(Caixa.Ajustes(), Venda) ? TITULO_CUPOM_FISCAL_CANCELADO : TITULO_CUPOM_NAO_FISCAL_CANCELADO, numero,
             "Sem Chave", "Sem Protocolo", venda.FieldByName("valor_total").AsCurrency());
 }
 

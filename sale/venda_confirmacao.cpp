@@ -533,11 +533,14 @@ void TfrmVenda::RetomaImpressoes() {
 void TfrmVenda::VendaConcluida() {
   img_foto_produto->hide();
   LiberaMesa();
+  // The address is this sale's: the screen made ready for the next sale
+  // forgets it.
+  const std::string email = Venda.Cliente.Email;
   ReiniciaTela();
   // The screen is ready, and shown during the question.
   FConteudo->setUpdatesEnabled(true);
   AvisaPDFsGravados();
-  OfereceEmail();
+  OfereceEmail(email);
 }
 
 void TfrmVenda::VoltaAosItens() {
@@ -578,17 +581,14 @@ void TfrmVenda::AvisaPDFsGravados() {
   for (const auto& [titulo, arquivo] : pdfs) NotificaPDFGravado(titulo, arquivo);
 }
 
-void TfrmVenda::OfereceEmail() {
+void TfrmVenda::OfereceEmail(std::string email) {
   if (Caixa.Ajustes().Parametros.PERGUNTA_EMAIL != 0) return;
   BlockInput(false);
-  if (!KDialog("Deseja Enviar por E-Mail?", "DoriReduru", tdtPergunta, true, 0)) {
-    EmailDoCliente.clear();
-    return;
-  }
-  if (EmailDoCliente.empty()) {
-    std::string email;
-    if (!InputQuery("E-mail", "E-mail do cliente", "", false, email) || Trim(email).empty()) return;
-    EmailDoCliente = Trim(email);
+  if (!KDialog("Deseja Enviar por E-Mail?", "DoriReduru", tdtPergunta, true, 0)) return;
+  if (email.empty()) {
+    std::string digitado;
+    if (!InputQuery("E-mail", "E-mail do cliente", "", false, digitado) || Trim(digitado).empty()) return;
+    email = Trim(digitado);
   }
   TQuery q(&Caixa.Banco(), "Select chave_NFCE, data, offline from cupom where numero=:numero");
   q.ParamByName("numero").SetString(Venda.Numero);
@@ -599,9 +599,12 @@ void TfrmVenda::OfereceEmail() {
   const std::string chave = Trim(q.FieldByName("chave_NFCE").AsString());
   const std::string anexo =
       q.FieldByName("offline").AsInteger() == 2 ? chave : ArquivoNFCeDaVenda(Caixa, chave, q.FieldByName("data").AsDateTime());
-  Caixa.EnviarEmail(Caixa.Ajustes().Emitente.Nome + " - NFCE: " + Venda.Numero,
-                    "Segue sua solicitação de NFCE por E-Mail", anexo, EmailDoCliente);
-  EmailDoCliente.clear();
+  const std::string falha = Caixa.EnviarEmail(Caixa.Ajustes().Emitente.Nome + " - NFCE: " + Venda.Numero,
+                                              "Segue sua solicitação de NFCE por E-Mail", anexo, email);
+  // Asked for and not sent: the cashier is told why (the log has it too).
+  if (!falha.empty())
+    Notifica("O documento da venda " + Venda.Numero + " não foi enviado por e-mail para " + email + ":\r\n" + falha,
+             "E-mail");
 }
 
 // ============================================================ a sale finished at the start

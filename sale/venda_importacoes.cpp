@@ -107,9 +107,11 @@ void TfrmVenda::ImportaPreVenda(const TPreVenda& p, const std::vector<TItemRetag
   std::vector<TItemImportado> importados;
   for (const TItemRetaguarda& item : itens) importados.push_back({item});
   if (!ImportaNaVenda(origem, importados, true)) return;
-  // The pre-sale's seller is the sale's.
-  Caixa.Ajustes().IdentificarVendedor = 0;
-  Venda.Vendedor = {StrToIntDef(p.CodVendedor, 0), p.Vendedor};
+  // The pre-sale's seller is the sale's, identified whatever the till's
+  // setting, in place of one chosen as the sale opened: recorded, printed
+  // and shown.
+  Venda.Vendedor = {StrToIntDef(p.CodVendedor, 0), p.Vendedor, true};
   GravaVendedor(Caixa.Banco(), Venda.Vendedor);
+  MostraVendedor();
   FecharCupom1Click();
 }

@@ -23,6 +23,7 @@
 #include "app/Produtos.h"
 #include "sale/EntradaItem.h"
 #include "sale/GradeVenda.h"
+#include "sale/PainelPosto.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
 
@@ -114,18 +115,23 @@ bool TfrmVenda::ImportaNaVenda(const TOrigemVenda& documento, const std::vector<
 
 bool TfrmVenda::Abre_Venda(const TOrigemVenda& origem) {
   TimerTroco->stop();
-  Caixa.Ajustes().IdentificarVendedor = Caixa.Ajustes().Parametros.IDENTIFICA_VENDEDOR;
+  // The till asks for the seller (IDENTIFICA_VENDEDOR 0) as each sale opens:
+  // the sale identifies its seller from now on, whatever becomes of the
+  // setting, and a restart records it so.
   Venda.Vendedor = {};
+  Venda.Vendedor.Identificado = Caixa.Ajustes().Parametros.IDENTIFICA_VENDEDOR == 0;
+  Venda.CadastraPlaca = PN_POSTO->Modelo.PlacaNasVendas;
   const auto [gnf, grg] = Caixa.ContadoresNaoFiscais();
   Venda.Contadores = {gnf, grg};
-  if (Caixa.Ajustes().IdentificarVendedor == 0) {
+  MostraVendedor();
+  if (Venda.Vendedor.Identificado) {
     BlockInput(false);
     if (Ganchos.Vendedor) {
       int codigo = 0;
       std::string nome;
       if (Ganchos.Vendedor(codigo, nome)) {
-        Venda.Vendedor = {codigo, nome};
-        lbvendedor->setText(QString::fromStdString("Vendedor: " + nome));
+        Venda.Vendedor = {codigo, nome, true};
+        MostraVendedor();
       }
     } else {
       LogGancho("TfrmVendedor");

@@ -141,9 +141,9 @@ void TfrmVenda::CaixaIndisponvel1Click() {
   else
     LogGancho("Tfrmxloc_cliente");
   if (localizado) {
+    // A customer of the register brings the address the document is sent
+    // to; anyone else none.
     ClienteLocalizado(*localizado, Venda.Cliente);
-    // A customer of the register brings the address the document is sent to.
-    if (localizado->Codigo != 0) EmailDoCliente = localizado->Email;
   } else  // left without a choice: the customer stays, now seen by the cashier
     Venda.Cliente.Importado = false;
   lblconsumidor->setText(QString::fromStdString("Consumidor: " + Venda.Cliente.Nome));
@@ -257,18 +257,15 @@ int TfrmVenda::ImgTipoImpressora(int Tipo) {
   if (Tipo >= 0 && Tipo <= 2) {
     imgImpressora->setStyleSheet(QString("background: %1; border-radius: 15px;").arg(cores[Tipo]));
     imgImpressora->setToolTip(QString::fromUtf8(dicas[Tipo]));
-    Caixa.Ajustes().Impressora.Tipo = static_cast<TImpressora>(Tipo);
   }
   return Caixa.Ajustes().Impressora.Tipo;
 }
 
 void TfrmVenda::trocaImpressaoClick() {
   iImpressora += 1;
+  // The kind is the till's setting: stored and taken by the settings' owner.
+  Caixa.TrocaImpressora(iImpressora);
   ImgTipoImpressora(iImpressora);
-  TQuery q(&Caixa.Banco(), "update parametros set IMPRESSORA_TIPO = :TIPO");
-  q.ParamByName("TIPO").SetInteger(iImpressora);
-  q.ExecSQL();
-  Caixa.RelerParametros();
   if (iImpressora > 1) iImpressora = -1;
 }
 

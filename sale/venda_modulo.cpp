@@ -20,6 +20,7 @@
 #include "sale/BloqueioEntrada.h"
 #include "sale/GradeVenda.h"
 #include "sale/ModuloExterno.h"
+#include "sale/RecuperacaoVenda.h"
 #include "sale/VendaModulo.h"
 #include "sale/venda.h"
 
@@ -170,7 +171,9 @@ private:
     std::vector<std::pair<std::string, Currency>> formas;
     for (const TPagamentoModulo& p : P.Pagamentos)
       formas.push_back({pagamento.Regras.Formas.Nomes[p.Forma - 1], p.Valor});
-    V.Caixa.Ajustes().Fiscal = P.Fiscal ? 1 : 0;
+    // The order's kind of document is its sale's: the till's run mode stays.
+    V.Venda.Fiscal = P.Fiscal ? 1 : 0;
+    GravaFiscalDoPedido(V.Caixa.Banco(), V.Venda.Fiscal);
     // The payments include the delivery fee; the sale's total does not.
     pagamento.PagaCom(formas, V.Venda.TaxaEntrega);
     V.MostraPagamento();

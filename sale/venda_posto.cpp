@@ -53,9 +53,7 @@ void TfrmVenda::IniciaPosto() {
     return;
   }
   if (Caixa.Ajustes().Ramo != "3" || !Caixa.Ajustes().Posto) return;
-  // The receipt's vehicle lines follow what the sale asked (see
-  // TAjustesVenda::CadastraPlaca).
-  Caixa.Ajustes().CadastraPlaca = Caixa.Ajustes().Parametros.PERGUNTA_PLACA == 0;
+  PN_POSTO->Modelo.PlacaNasVendas = Caixa.Ajustes().Parametros.PERGUNTA_PLACA == 0;
   PN_POSTO->show();
   PN_POSTO->raise();
   while (!PN_POSTO->Inicia()) {
@@ -76,7 +74,7 @@ void TfrmVenda::Abastecimento1Click() {
     MessageBox("Atendimento não permitido!", "Erro", TBotoesMensagem::bmOk, TIconeMensagem::imErro);
     return;
   }
-  Caixa.Ajustes().CadastraPlaca = true;
+  PN_POSTO->Modelo.PlacaNasVendas = true;
   Menu_os->setEnabled(false);
   Menu_os->setVisible(false);
   PN_POSTO->move(27, 103);

@@ -34,11 +34,16 @@ TEST(ModeloEntidades, ThirtyEightTablesWithTheirKeysAndReferences) {
   // its marking replaced on the back office, and the commit of the step
   // noted committing), whether its customer came with it (1), and each
   // item's name and fuel dispensing (2), and the sale's seller and the
-  // till's non-fiscal counters its closing records (4); a fuel station's
-  // nozzles keep their day-meter rows (POSTO_BICO_MOVIMENTO, 6).
-  EXPECT_EQ(colunas, 705u);
-  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 41u);
+  // till's non-fiscal counters its closing records (4), and what else is
+  // the sale's own: whether its seller is identified, whether its receipt
+  // prints the vehicle, the order's kind of document and the customer's
+  // address (4); a fuel station's nozzles keep their day-meter rows
+  // (POSTO_BICO_MOVIMENTO, 6).
+  EXPECT_EQ(colunas, 709u);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Colunas.size(), 45u);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("COD_VENDEDOR")->Tipo, TTipoColuna::tcInteiro);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("PEDIDO_FISCAL")->Tipo, TTipoColuna::tcInteiro);
+  EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("EMAIL_CLIENTE")->Tamanho, 80);
   EXPECT_EQ(Entidade("CUPOM_TEMP").Coluna("ORIGEM_CONSUMO")->Tipo, TTipoColuna::tcBlob);
   EXPECT_EQ(Entidade("CUPOM_ITEM_TEMP").Coluna("NUMABAST")->Tipo, TTipoColuna::tcInteiro);
   EXPECT_EQ(Entidade("NFCE_PENDENTE").Colunas.size(), 10u);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,10 @@
 #include "fiscal/nfe/VexoNFe.h"
 #include "platform/IniFiles.h"
 #include "sale/UFuncoes.h"
+
+// The sale reads the till's settings and writes none: its till hands them
+// read-only, what the shop changes going through the data module.
+static_assert(std::is_const_v<std::remove_reference_t<decltype(std::declval<TCaixaDaVenda&>().Ajustes())>>);
 
 TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
   TCaixa caixa;
@@ -51,9 +56,10 @@ TEST(CaixaDaVenda, BuiltFromAConnectionWithNoDataModule) {
 
 // Every field of the program's settings is what the data module's start
 // read from PARAMETROS, CONFIG, EMITENTE, FORMAS and cfg/cfg.ini (each set to
-// a value of its own here), or, for what the login, the sale screen and the
-// till's opening write later, its value before them; and every till the
-// data module builds reads that one object.
+// a value of its own here), or, for what the login, the data module's
+// routines the sale screen calls and the till's opening write later, its
+// value before them; and every till the data module builds reads that one
+// object.
 TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
   TCaixa caixa;
   const std::map<std::string, Variant> parametros = {
@@ -104,7 +110,7 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
       {"Parametros.IMPRESSORA_TIPO", {IntToStr(a.Parametros.IMPRESSORA_TIPO), "1"}},
       {"Parametros.CONFERE_CASA_DECIMAL", {IntToStr(a.Parametros.CONFERE_CASA_DECIMAL), "1"}},
       {"CopiasDanfe", {IntToStr(a.CopiasDanfe), "3"}},
-      {"IdentificarVendedor", {IntToStr(a.IdentificarVendedor), "4"}},
+      {"Parametros.IDENTIFICA_VENDEDOR", {IntToStr(a.Parametros.IDENTIFICA_VENDEDOR), "4"}},
       {"IdentificaCodCupom", {IntToStr(a.IdentificaCodCupom), "5"}},
       {"BloqueiaEstoqueNegativo", {sim(a.BloqueiaEstoqueNegativo), "sim"}},
       {"FechamentoAgrupaVendedor", {sim(a.FechamentoAgrupaVendedor), "sim"}},
@@ -145,7 +151,6 @@ TEST(CaixaDaVenda, TheProgramsTillReadsTheProgramsStateWhenAsked) {
       {"PermiteOS", {sim(a.PermiteOS), "não"}},
       {"PermiteDAV", {sim(a.PermiteDAV), "não"}},
       {"Ramo", {a.Ramo, ""}},
-      {"CadastraPlaca", {sim(a.CadastraPlaca), "não"}},
       {"Emitente.CNPJ", {a.Emitente.CNPJ, "11222333000181"}},
       {"Emitente.Fantasia", {a.Emitente.Fantasia, "MERCADO BOM PREÇO"}},
   };

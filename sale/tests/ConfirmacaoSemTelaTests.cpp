@@ -829,9 +829,8 @@ TEST_F(ConfirmacaoSemTela, RodapeDoFechamentoNoPapelENaTelaIguais) {
     venda.Cliente = c.Cliente;
     venda.Cliente.Placa = "ABC1234";
     venda.Origem = c.Origem;
-    modelo->Ajustes.CadastraPlaca = c.Placa;
-    modelo->Ajustes.IdentificarVendedor = c.Vendedor ? 0 : 1;
-    venda.Vendedor = {7, "BIA"};
+    venda.CadastraPlaca = c.Placa;
+    venda.Vendedor = {7, "BIA", c.Vendedor};
     std::ofstream(caixa.PortaImpressora(), std::ios::trunc).close();
     ASSERT_TRUE(ImprimeFechamento(*caixaDaVenda, venda, tela)) << c.Nome;
     const std::string papel = PapelDoCaixa(caixa, *caixaDaVenda);
@@ -892,14 +891,17 @@ TEST_F(ConfirmacaoSemTela, FechamentoComAsCasasExibidasDaVenda) {
 }
 
 // The same stop, the next start driven whole by the restart: the sale
-// rebuilt from its rows, its payment restored, its seller and the till's
-// non-fiscal counters as it had them, and the cashier told it is finished
-// with its document, nothing asked; the finish records it with its seller.
+// rebuilt from its rows, its payment restored, its seller (identified: its
+// pre-sale's, though the till asks for none), the till's non-fiscal
+// counters and the order's kind of document as it had them, and the
+// cashier told it is finished with its document, nothing asked; the finish
+// records it with its seller.
 TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
-  modelo->Ajustes.IdentificarVendedor = 0;
+  ASSERT_NE(modelo->Ajustes.Parametros.IDENTIFICA_VENDEDOR, 0);
   ParaAposODocumento();
   ASSERT_EQ(DocumentoVenda::Ler(caixa.Banco()).Etapa, 2);
-  GravaVendedor(caixa.Banco(), {7, "BIA"});
+  GravaVendedor(caixa.Banco(), {7, "BIA", true});
+  GravaFiscalDoPedido(caixa.Banco(), 1);
   caixa.Executa("update cupom_temp set gnf = '000055', grg = '000066'");
 
   TVendaAberta recuperada;
@@ -916,6 +918,8 @@ TEST_F(ConfirmacaoSemTela, ParadaAposODocumentoRetomadaPeloModelo) {
   EXPECT_EQ(recuperada.Pagamento.Troco, Currency(5));
   EXPECT_EQ(recuperada.Vendedor.Codigo, 7);
   EXPECT_EQ(recuperada.Vendedor.Nome, "BIA");
+  EXPECT_TRUE(recuperada.Vendedor.Identificado);
+  EXPECT_EQ(recuperada.Fiscal, std::optional<int>(1));
   EXPECT_EQ(recuperada.Contadores.GNF, "000055");
   EXPECT_EQ(recuperada.Contadores.GRG, "000066");
   EXPECT_EQ(outra.Avisos, std::vector<std::string>{"Existe uma venda com o documento já emitido!\rNúmero: 000123\r"

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "Caixa.h"
 #include "DiscoCheio.h"
@@ -217,6 +218,38 @@ TEST_F(Confirmacao, ClienteIdentificadoVoltaComAVendaRecuperada) {
   EXPECT_EQ(Campo("select cod_cliente from cupom"), "2");
   EXPECT_EQ(Campo("select cpf_consumidor from cupom"), "529.982.247-25");
   EXPECT_NE(Texto(caixa.Pasta + "Comprovantes/CP000123.xml").find("<CPF>52998224725</CPF>"), std::string::npos);
+}
+
+// A till that asks for the seller (IDENTIFICA_VENDEDOR 0): the cashier
+// picks BIA (7) as the sale opens, and the till stops with the sale open.
+// The shop stops asking (1) before the next start: the sale taken back is
+// still BIA's, shown as the live sale was (its seller, the live grid's
+// header), printed on its receipt's footer and recorded as hers.
+TEST_F(Confirmacao, VendedorEscolhidoVoltaComAVendaRecuperada) {
+  caixa.Parametro("IDENTIFICA_VENDEDOR", 0);
+  TfrmVenda& v = Inicia();
+  Ganchos.Vendedor = [](int& codigo, std::string& nome) {
+    codigo = 7;
+    nome = "BIA";
+    return true;
+  };
+  Registra(v, {"6"});
+  ASSERT_TRUE(v.Venda.Aberta);
+  EXPECT_EQ(v.lbvendedor->text().toStdString(), "Vendedor: BIA");
+  const std::string cabecalho = v.grid_topo->item(3, 0)->text().toStdString();
+  caixa.Encerra();
+  caixa.Parametro("IDENTIFICA_VENDEDOR", 1);
+
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  TfrmVenda& w = Inicia();
+  ASSERT_TRUE(w.Venda.Aberta);
+  EXPECT_EQ(w.lbvendedor->text().toStdString(), "Vendedor: BIA");
+  EXPECT_EQ(w.grid_topo->item(3, 0)->text().toStdString(), cabecalho);
+  Paga(w, 0, 15);
+  ASSERT_FALSE(w.Venda.Aberta) << Mensagem(w);
+  EXPECT_EQ(Conta("select cod_vendedor from cupom"), 7);
+  EXPECT_NE(Texto(caixa.PortaImpressora()).find("Vendedor 007 - BIA"), std::string::npos)
+      << Texto(caixa.PortaImpressora());
 }
 
 // A weighed quantity is printed on the receipt as the document keeps it,
@@ -781,7 +814,7 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   caixa.Parametro("PERGUNTA_EMAIL", 0);
   caixa.RespostasDialogo = {true};
   TfrmVenda& v = Inicia();
-  v.EmailDoCliente = "cliente@exemplo.com.br";
+  v.Venda.Cliente.Email = "cliente@exemplo.com.br";
   Registra(v, {"6"});
   Paga(v, 0, 15);
   ASSERT_FALSE(v.Venda.Aberta);
@@ -790,7 +823,7 @@ TEST_F(ConfirmacaoNFCe, NotaPorEmailComOXMLDaPastaDaData) {
   ASSERT_EQ(mensagens.size(), 1u);
   EXPECT_NE(mensagens[0].Data.find(chave + "-nfe.xml"), std::string::npos) << mensagens[0].Data;
   EXPECT_NE(mensagens[0].Data.find("NFCE: 000123"), std::string::npos);
-  EXPECT_TRUE(v.EmailDoCliente.empty());  // sent: the next sale asks again
+  EXPECT_TRUE(v.Venda.Cliente.Email.empty());  // sent: the next sale asks again
 }
 
 // A CONFIRMAR refused, its cause on the message line.
@@ -910,12 +943,109 @@ TEST_F(Confirmacao, NotaDeEntregaQuandoEDelivery) {
 TEST_F(Confirmacao, EmailRecusadoEsqueceOEnderecoDoCliente) {
   caixa.Parametro("PERGUNTA_EMAIL", 0);
   TfrmVenda& v = Inicia();
-  v.EmailDoCliente = "cliente@exemplo.com.br";
+  v.Venda.Cliente.Email = "cliente@exemplo.com.br";
   Registra(v, {"6"});
   Paga(v, 0, 15);
   EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(caixa.Mostrou("Deseja Enviar por E-Mail?"));
-  EXPECT_TRUE(v.EmailDoCliente.empty());
+  EXPECT_TRUE(v.Venda.Cliente.Email.empty());
+}
+
+// A customer's address serves only the sale it was given for. JOANA,
+// identified from the register (Ctrl+I) with her address, buys in a sale
+// that ends one way or another; the next sale, of nobody, accepts the
+// e-mail offer: the cashier is asked for an address, and what is typed
+// there gets the next sale's document. JOANA gets her own sale's document
+// when it is sent, also once a restart finished it, and nothing else.
+TEST_F(Confirmacao, EnderecoDoClienteServeSoASuaVenda) {
+  fake::SmtpServer smtp;
+  for (const auto& [chave, valor] : std::vector<std::pair<std::string, std::string>>{
+           {"Servidor", "127.0.0.1"}, {"Porta", std::to_string(smtp.Port())}, {"Seguranca", "Nenhuma"}})
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Email", chave, valor);
+  caixa.Parametro("PERGUNTA_EMAIL", 0);
+  caixa.Executa("insert into cliente (codigo, nome, email) values (2, 'JOANA', 'joana@exemplo.com.br')");
+  Ganchos.LocalizaCliente = [] { return ClientePorCodigo(frmmodulo->Conexao_pdv, 2); };
+  struct TDesliga {
+    ~TDesliga() { Ganchos.LocalizaCliente = nullptr; }
+  } desliga;
+  TfrmVenda* v = &Inicia();
+  // The till stops with JOANA's sale open and starts again: "Sim" goes on
+  // with it, "Não" gives it up as F4 does.
+  auto reinicia = [&](TRespostaMensagem resposta) {
+    caixa.Encerra();
+    caixa.Respostas = {resposta};
+    v = &Inicia();
+  };
+  const struct {
+    const char* Nome;
+    std::function<void()> Termina;
+    bool Enviada;
+  } casos[] = {
+      {"enviada", [&] { caixa.RespostasDialogo = {true}; Paga(*v, 0, 15); }, true},
+      {"recusada", [&] { caixa.RespostasDialogo = {false}; Paga(*v, 0, 15); }, false},
+      {"cancelada", [&] { Tecla(v->ed_barra, Qt::Key_F4); }, false},
+      {"desistida na volta do caixa", [&] { reinicia(TRespostaMensagem::rmNao); }, false},
+      {"enviada depois da volta do caixa",
+       [&] {
+         reinicia(TRespostaMensagem::rmSim);
+         caixa.RespostasDialogo = {true};
+         Paga(*v, 0, 15);
+       },
+       true},
+  };
+  size_t enviados = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.Nome);
+    Registra(*v, {"6"});
+    v->CaixaIndisponvel1Click();
+    ASSERT_EQ(v->Venda.Cliente.Nome, "JOANA");
+    c.Termina();
+    ASSERT_FALSE(v->Venda.Aberta) << Mensagem(*v);
+    const std::string sua = Campo("select numero from cupom order by codigo desc");
+    enviados += c.Enviada ? 1 : 0;
+    ASSERT_EQ(smtp.Messages().size(), enviados);
+    if (c.Enviada) {
+      EXPECT_NE(smtp.Messages().back().Recipients.at(0).find("joana@exemplo.com.br"), std::string::npos);
+      EXPECT_NE(smtp.Messages().back().Data.find("NFCE: " + sua), std::string::npos);
+    }
+
+    caixa.RespostasDialogo = {true};
+    caixa.Entradas = {"outro@exemplo.com.br"};
+    Registra(*v, {"6"});
+    ASSERT_EQ(v->Venda.Cliente.Nome, "CONSUMIDOR FINAL");
+    Paga(*v, 0, 15);
+    ASSERT_FALSE(v->Venda.Aberta) << Mensagem(*v);
+    EXPECT_TRUE(caixa.Entradas.empty());
+    ++enviados;
+    ASSERT_EQ(smtp.Messages().size(), enviados);
+    EXPECT_NE(smtp.Messages().back().Recipients.at(0).find("outro@exemplo.com.br"), std::string::npos)
+        << smtp.Messages().back().Recipients.at(0);
+  }
+}
+
+// The e-mail asked for, with no mail server where the settings say: the
+// cashier is told it was not sent, and why.
+TEST_F(Confirmacao, EmailNaoEnviadoEAvisado) {
+  int porta = 0;
+  {
+    fake::SmtpServer parado;  // its port, free again once it stops
+    porta = parado.Port();
+  }
+  for (const auto& [chave, valor] : std::vector<std::pair<std::string, std::string>>{
+           {"Servidor", "127.0.0.1"}, {"Porta", std::to_string(porta)}, {"Seguranca", "Nenhuma"}})
+    TIniFile(caixa.Pasta + "cfg/cfg.ini").WriteString("Email", chave, valor);
+  caixa.Parametro("PERGUNTA_EMAIL", 0);
+  caixa.RespostasDialogo = {true};
+  caixa.Entradas = {"cliente@exemplo.com.br"};
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
+  ASSERT_EQ(caixa.Avisos.size(), 1u);
+  EXPECT_EQ(caixa.Avisos[0].find("O documento da venda 000123 não foi enviado por e-mail para cliente@exemplo.com.br:"),
+            0u)
+      << caixa.Avisos[0];
+  EXPECT_NE(LeArquivoTexto(caixa.Pasta + "logPDV.txt").find("FEMAIL - Erro ao enviar a mensagem"), std::string::npos);
 }
 
 TEST_F(ConfirmacaoNFCe, FechamentoQueFalhaDepoisDaNotaNaoEmiteOutraAoConfirmarDeNovo) {

@@ -351,8 +351,9 @@ INSTANTIATE_TEST_SUITE_P(Passos, FalhasNaFila, ::testing::ValuesIn(CPassosFila),
 
 // A sale imported from each kind of document, paid in cash with an NFC-e,
 // killed at each step the NFC-e goes through and finished at the restart:
-// one sale with the document's items, one NFC-e, and the document charged
-// once (concluded, and offered by no screen any more).
+// one sale with the document's items (a pre-sale's with its seller), one
+// NFC-e, and the document charged once (concluded, and offered by no screen
+// any more).
 const char* const CPassosNFCe[] = {PASSO_DOCUMENTO_ENVIADO, PASSO_DOCUMENTO_EMITIDO, PASSO_DOCUMENTO_IMPRESSO,
                                    PASSO_REGISTROS_GRAVADOS};
 
@@ -393,6 +394,13 @@ TEST_P(FalhasImportacao, MortaNoPassoTerminaNaVoltaECobraODocumentoUmaVez) {
   EXPECT_EQ(conta("select count(*) from cupom_item where cancelado = 0 and cod_cupom = '" + K + "'"),
             tipo == tiAbastecimento ? 1 : 2);
   EXPECT_EQ(conta("select nfce_num from cupom where codigo = '" + K + "'"), numero) << saida << reinicio;
+  // A pre-sale's seller is its sale's on a till that asks for none: recorded
+  // and printed so whichever run finished the sale.
+  if (tipo == tiPreVenda) {
+    EXPECT_EQ(conta("select cod_vendedor from cupom where codigo = '" + K + "'"), 3) << reinicio;
+    EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("Vendedor 003 - CARLOS VENDEDOR"), std::string::npos)
+        << reinicio;
+  }
   EXPECT_EQ(conta("select count(*) from cupom_temp"), 0);
   EXPECT_EQ(AutorizacoesPedidas(sefaz), autorizadas + 1);
   const std::string depois = EstadoDocumento(caixa, loja, tipo);

@@ -1063,10 +1063,13 @@ TEST_F(VendaDoModulo_, VendaInteiraComDescontoEDoisPagamentos) {
 
 // The same order issued as an NFC-e at the fake authority: authorised, its
 // document valid against the official schema, with the order's discount,
-// payments and number.
+// payments and number. The NFC-e was the order's choice: the till's run
+// mode (a receipt-only instance here) stays, and the next sale has the
+// till's kind of document.
 TEST_F(VendaDoModulo_, VendaInteiraComNFCe) {
   fake::SefazNFe sefaz(nfeteste::CPastaSchemas);
   PreparaNFCe(caixa, sefaz);
+  caixa.Fiscal = 0;  // the program's receipt-only instance
   TModuloExterno& m = Inicia();
   TCabecalho cabecalho;
   cabecalho.Fiscal = "TRUE";
@@ -1088,8 +1091,14 @@ TEST_F(VendaDoModulo_, VendaInteiraComNFCe) {
   EXPECT_NE(xml.find("<vPag>15.00</vPag>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<vTroco>5.00</vTroco>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<infCpl>VOLTE SEMPRE;Numero do Pedido: 7</infCpl>"), std::string::npos) << xml;
-  EXPECT_EQ(frmmodulo->Ajustes.Fiscal, 1);
+  EXPECT_EQ(frmmodulo->Ajustes.Fiscal, 0);
   EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 6);
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"6"});
+  Paga(v, 0, 15);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
+  EXPECT_EQ(Conta("select count(*) from cupom where offline = 2 and nfce_num = 0"), 1);
+  EXPECT_EQ(AutorizacoesPedidas(sefaz), 1);
 }
 
 // The authority out of reach: the order's sale is issued in contingency
@@ -1333,9 +1342,12 @@ TEST_F(VendaDoModulo_, CancelamentoBaixaOsItensDoModulo) {
   // Three shakes, the extra not counted.
   EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 3);
 
+  // The cashier's own sale is of the till's kind of document, whatever the
+  // order asked for its own: a receipt on a till set to issue them.
+  caixa.Parametro("ATIVA_N_FISCAL", 0);
   Registra(v, {"6"});
   Paga(v, 0, 15);
-  ASSERT_FALSE(v.Venda.Aberta);
+  ASSERT_FALSE(v.Venda.Aberta) << Mensagem(v);
   Comando("44", "4");
   m.tmrModuloTimer();
   EXPECT_EQ(Lido("44"), Resposta(4, "OK"));

@@ -49,13 +49,15 @@ TEST_F(Parametros, ASettingChangedBehindTheTillWaitsForTheSettingsToBeReadAgain)
   EXPECT_EQ(Series(), (std::vector<int64_t>{3, 9}));
 }
 
-// The printer kind switched on the sale screen is stored and read again:
-// the next sale screen opens with it.
+// The printer kind switched on the sale screen is the till's at once,
+// stored and read again: the next sale screen opens with it.
 TEST_F(Parametros, ThePrinterKindSwitchedIsTheKindOfTheNextSaleScreen) {
   caixa.Parametro("IMPRESSORA_TIPO", 0);
   TfrmVenda& v = Inicia();
   EXPECT_EQ(v.iImpressora, 0);
   Tecla(v.ed_barra, Qt::Key_F8, Qt::ControlModifier);
+  EXPECT_EQ(frmmodulo->Ajustes.Impressora.Tipo, NaoFiscal);
+  EXPECT_EQ(frmmodulo->Ajustes.Parametros.IMPRESSORA_TIPO, 1);
   TfrmVenda proxima(nullptr, frmmodulo->CaixaDaVenda());
   EXPECT_EQ(proxima.iImpressora, 1);
   EXPECT_EQ(proxima.imgImpressora->toolTip().toStdString(), "Impressora não fiscal");

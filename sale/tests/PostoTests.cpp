@@ -814,14 +814,49 @@ TEST_F(Posto, AbastecimentoShowsThePanelAndHidesTheServiceOrders) {
   v.Button2Click();
   v.Menu_os->setVisible(true);
   v.PN_POSTO->Modelo.bPosto_ok = false;
-  v.Caixa.Ajustes().CadastraPlaca = false;
+  v.PN_POSTO->Modelo.PlacaNasVendas = false;
   v.Abastecimento1Click();
   EXPECT_TRUE(v.PN_POSTO->isVisible());
   EXPECT_TRUE(v.PN_POSTO->Modelo.bPosto_ok);
   EXPECT_TRUE(v.PN_POSTO->grid_abastecimento->hasFocus());
-  EXPECT_TRUE(v.Caixa.Ajustes().CadastraPlaca);
+  EXPECT_TRUE(v.PN_POSTO->Modelo.PlacaNasVendas);
   EXPECT_FALSE(v.Menu_os->isVisible());
   EXPECT_FALSE(v.Menu_os->isEnabled());
+}
+
+// The vehicle on the receipt is the sale's: a dispensing sold from the
+// panel the cashier showed ("Abastecimento") prints the vehicle's line on
+// its receipt, also when the till stops with the sale open and the next
+// start, whose panel asks for no plate, finishes it; the next sale there
+// prints none.
+TEST_F(Posto, TheVehicleOnTheReceiptIsTheSalesThroughARestart) {
+  Insere(DISPENSAS);
+  TfrmVenda& v = Inicia();
+  v.Abastecimento1Click();
+  Vende(v, 103);
+  ASSERT_TRUE(v.Venda.Aberta);
+  caixa.Encerra();
+
+  caixa.Respostas = {TRespostaMensagem::rmSim};
+  TfrmVenda& w = Inicia();
+  ASSERT_TRUE(w.Venda.Aberta);
+  EXPECT_FALSE(w.PN_POSTO->Modelo.PlacaNasVendas);
+  size_t impresso = fake::ReadBinaryFile(caixa.PortaImpressora()).size();
+  Tecla(w.ed_barra, Qt::Key_F3);
+  Paga(w, 30.45);
+  ASSERT_FALSE(w.Venda.Aberta) << Mensagem(w);
+  std::string papel = fake::ReadBinaryFile(caixa.PortaImpressora()).substr(impresso);
+  EXPECT_NE(papel.find("Placa..: "), std::string::npos) << papel;
+
+  impresso = fake::ReadBinaryFile(caixa.PortaImpressora()).size();
+  Digita(w.ed_barra, "10");
+  Enter(w.ed_barra);
+  Tecla(w.ed_barra, Qt::Key_F3);
+  Paga(w, 6.09);
+  ASSERT_FALSE(w.Venda.Aberta) << Mensagem(w);
+  papel = fake::ReadBinaryFile(caixa.PortaImpressora()).substr(impresso);
+  EXPECT_NE(papel.find("GASOLINA COMUM"), std::string::npos) << papel;
+  EXPECT_EQ(papel.find("Placa..: "), std::string::npos) << papel;
 }
 
 TEST_F(Posto, ThePanelIsNotShownOutsideAFuelStation) {

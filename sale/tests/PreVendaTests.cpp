@@ -755,6 +755,67 @@ TEST_F(PreVendasNFCe, SoOClienteIdentificadoPeloCaixaEODestinatario) {
   }
 }
 
+// A pre-sale of BIA VENDEDORA (4) concluded on a till that asks for no
+// seller (IDENTIFICA_VENDEDOR 1) and on one that asks (0: the cashier picks
+// CARLOS SOUZA, 7, at the prompt as the sale opens): the pre-sale's seller
+// is the sale's, and the screen shows her. The till stops with the sale on
+// the payment panel, or once its NFC-e is authorised; the next start goes
+// on with the sale (its screen showing her under the live sale's header)
+// or finishes it with its NFC-e: recorded and printed as hers.
+TEST_F(PreVendasNFCe, VendedorDaPreVendaGravadoAposAVolta) {
+  Ganchos.Vendedor = [](int& codigo, std::string& nome) {
+    codigo = 7;
+    nome = "CARLOS SOUZA";
+    return true;
+  };
+  struct TParada {};
+  int n = 0;
+  for (const int identifica : {1, 0})
+    for (const bool aposANota : {false, true}) {
+      SCOPED_TRACE("IDENTIFICA_VENDEDOR " + IntToStr(identifica) + (aposANota ? ", após a NFC-e" : ", no pagamento"));
+      const std::string codigo = Zerar(IntToStr(20 + ++n), 6);
+      PreVenda(codigo, "000001", {{"000006", 1, 15, 0}}, 0, 1, "000004");
+      caixa.Parametro("IDENTIFICA_VENDEDOR", identifica);
+      TfrmVenda& v = caixa.Venda();
+      Fila(v, [&](TfrmPre_Venda& fila) {
+        Linha(fila, codigo);
+        caixa.Respostas = {TRespostaMensagem::rmSim};
+        QTest::keyClick(fila.grid_venda, Qt::Key_F2);
+      });
+      ASSERT_TRUE(v.Venda.Aberta) << Mensagem(v);
+      EXPECT_EQ(v.lbvendedor->text().toStdString(), "Vendedor: BIA VENDEDORA");
+      const std::string cabecalho = v.grid_topo->item(3, 0)->text().toStdString();
+      const size_t impresso = fake::ReadBinaryFile(caixa.PortaImpressora()).size();
+      if (aposANota) {
+        ObservadorPassos = [](const std::string& passo) {
+          if (passo == PASSO_DOCUMENTO_EMITIDO) throw TParada{};
+        };
+        try {
+          Paga(v, 0, 15);
+        } catch (const TParada&) {
+        }
+        ObservadorPassos = nullptr;
+        ASSERT_EQ(Conta("select doc_etapa from cupom_temp"), 2);
+      }
+      caixa.Encerra();
+
+      caixa.Respostas = {TRespostaMensagem::rmSim};
+      caixa.Inicia();
+      TfrmVenda& w = caixa.Venda();
+      if (!aposANota) {
+        ASSERT_TRUE(w.Venda.Aberta);
+        EXPECT_EQ(w.lbvendedor->text().toStdString(), "Vendedor: BIA VENDEDORA");
+        EXPECT_EQ(w.grid_topo->item(3, 0)->text().toStdString(), cabecalho);
+        Paga(w, 0, 15);
+      }
+      ASSERT_FALSE(w.Venda.Aberta) << Mensagem(w);
+      EXPECT_EQ(Conta("select cod_vendedor from cupom order by codigo desc"), 4);
+      EXPECT_EQ(Conta("select count(*) from cupom where offline = 0 and nfce_num > 0"), n);
+      const std::string papel = fake::ReadBinaryFile(caixa.PortaImpressora()).substr(impresso);
+      EXPECT_NE(papel.find("Vendedor 004 - BIA VENDEDORA"), std::string::npos) << papel;
+    }
+}
+
 // ------------------------------------------------------------ without a back office
 
 // The pre-sale's question after a failed connection, with its cause, is the

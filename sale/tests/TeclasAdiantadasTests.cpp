@@ -340,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(PassosDoConfirmar, RecusaNaConfirmacao, ::testing::Valu
 TEST_F(TeclasNaConfirmacao, PerguntaDepoisDaVendaGravadaDescartaAsTeclas) {
   caixa.Parametro("PERGUNTA_EMAIL", 0);
   TfrmVenda& v = Inicia();
-  v.EmailDoCliente = "cliente@exemplo.com.br";
+  v.Venda.Cliente.Email = "cliente@exemplo.com.br";
   Registra(v, {"6"});
   AbrePagamento(v, 0, 20);
   TeclasChegam(v, Teclas("16\r"));
@@ -348,7 +348,7 @@ TEST_F(TeclasNaConfirmacao, PerguntaDepoisDaVendaGravadaDescartaAsTeclas) {
   Processa();
   EXPECT_EQ(Conta("select count(*) from cupom"), 1);
   EXPECT_TRUE(caixa.Mostrou("Deseja Enviar por E-Mail?"));
-  EXPECT_TRUE(v.EmailDoCliente.empty());  // answered No by the test, not by the keys
+  EXPECT_TRUE(v.Venda.Cliente.Email.empty());  // answered No by the test, not by the keys
   EXPECT_FALSE(v.Venda.Aberta);
   EXPECT_TRUE(caixa.Mostrou(DESCARTADAS + "16 [ENTER]"));
 }
