@@ -266,7 +266,8 @@ public:
   void FechamentoTotalizado() override;
   void MostraUltimaLinha() override;
   void MostraAvanco() override;
-  bool TentaOutraVez(const std::string& texto) override;
+  bool TentaOutraVez(const std::string& falha) override;
+  void FechamentoInterrompido(const std::string& causa) override;
 
   // ---- the document's contingency forced (venda_confirmacao.cpp)
   void btnmodocontingenciaClick();
