@@ -142,6 +142,8 @@ public:
   // way (whose own prompt it would cover).
   void RecusaEm(QWidget* campo, const std::string& texto);
   void Imprime_display_anterior() override;
+  // The same, painted with the rest of the screen (as MostraDisplay).
+  void MostraDisplayAnterior();
   void Limpa_controles();
   void AtualizaFormatoCasasDecimais();
   // The decimal places the till's money is rounded to.
