@@ -124,7 +124,9 @@ public:
 
   bool RecusaEntregue() {
     if (!FEntregando) return false;
-    // Told as typed, whether its press or its release acts.
+    // Told as typed, whether its press or its release acts: after what a
+    // button took of its typing before it.
+    DescartaSemEfeito();
     AcrescentaTecla(FDescartadas, *FEntregando);
     Anota(*FEntregando);
     Descarta();
@@ -137,6 +139,7 @@ public:
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         auto* tecla = static_cast<QKeyEvent*>(event);
+        NotaVerificacao(tecla);
         if (RestoDoCorte(tecla) || Retem(watched, tecla)) return true;
         NotaInicio(watched, *tecla);
         return false;
@@ -202,14 +205,7 @@ private:
   // (the window itself hands them on), where the focus is known.
   bool Retem(QObject* watched, QKeyEvent* tecla) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || tecla == FEntregando || tecla == FVerificacao) return false;
-    // The check for a command that comes first with the key acted on (it
-    // goes from the focus up to the window).
-    if (FSobreposicao && tecla->type() == QEvent::ShortcutOverride) {
-      FSobreposicao = false;
-      FVerificacao = tecla;
-      return false;
-    }
+    if (!widget || DaTeclaEntregue(*tecla)) return false;
     QWidget* janela = widget->window();
     const bool retem = Segura(janela, tecla->key()) || (Trabalhos == 0 && Aguardando(janela));
     if (!retem) return false;
@@ -272,10 +268,20 @@ private:
     if (FDigitacao != 0) FCortada = FDigitacao;
   }
 
+  // The check for a command that comes first with the key acted on (it
+  // goes from the focus up to the window) is that key's: it carries the
+  // key's time, earlier than the keys typed since.
+  void NotaVerificacao(QKeyEvent* tecla) {
+    if (!FSobreposicao || tecla->type() != QEvent::ShortcutOverride) return;
+    FSobreposicao = false;
+    FVerificacao = tecla;
+  }
+  bool DaTeclaEntregue(const QKeyEvent& tecla) const { return &tecla == FEntregando || &tecla == FVerificacao; }
+
   // A key of a cut typing that comes after the drop is dropped, whatever
   // window it reaches, and so is the release of every key so dropped.
   bool RestoDoCorte(QKeyEvent* tecla) {
-    if (tecla == FEntregando || tecla == FVerificacao) return false;
+    if (DaTeclaEntregue(*tecla)) return false;
     if (tecla->type() == QEvent::KeyRelease) {
       const auto solta = std::find(FSoltas.begin(), FSoltas.end(), tecla->key());
       if (solta == FSoltas.end()) return false;
@@ -301,7 +307,7 @@ private:
   // only a widget counts (a key reaches its window first).
   void NotaInicio(QObject* watched, const QKeyEvent& tecla) {
     if (tecla.type() == QEvent::KeyRelease || Modificador(tecla.key()) || !watched->isWidgetType()) return;
-    const uint64_t digitacao = &tecla == FEntregando ? FDigitacaoEntregando : Digitacao(tecla);
+    const uint64_t digitacao = DaTeclaEntregue(tecla) ? FDigitacaoEntregando : Digitacao(tecla);
     auto* campo = qobject_cast<QLineEdit*>(watched);
     NotaSemEfeito(watched, tecla, digitacao);
     if (digitacao != 0 && campo && Digita(tecla)) {
@@ -480,6 +486,8 @@ TEntradaRetida* Entrada() {
 }
 
 }  // namespace
+
+void AcompanhaTeclas() { Entrada(); }
 
 bool BlockInput(bool bloquear) {
   if (TEntradaRetida* e = Entrada()) e->Bloqueia(bloquear);

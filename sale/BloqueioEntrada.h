@@ -45,6 +45,12 @@ class QWidget;
 // The longest pause between two keys of one typing, in milliseconds.
 inline constexpr unsigned long kDigitacaoContinua = 500;
 
+// The hold watches every key from now on. A typing is known from its
+// first key: one whose start it did not see (a start's first keys, typed
+// before anything held input) would not be dropped whole. The sale screen
+// starts it as it is built.
+void AcompanhaTeclas();
+
 // True blocks, false releases; always true. Installed as xBlockInput.
 bool BlockInput(bool bloquear);
 bool EntradaBloqueada();

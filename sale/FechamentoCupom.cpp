@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ArquivoLog.h"
 #include "app/funcoes.h"
 #include "fiscal/base/VexoUtil.h"
 #include "sale/BloqueioEntrada.h"
@@ -86,7 +87,14 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   auto J = [casas, &venda](Currency valor, int n) {
     return PadLeft(formatfloat(FormatoValor(venda.CasasExibidas), valor, casas), n);
   };
-  auto desiste = [&tela](const std::string& resposta) {
+  // Given up, the sale stays open with its document and what is on paper,
+  // CONFIRMAR going on from the step that failed: the printer's answer on
+  // the message line, the step with it in the log and in the order
+  // module's answer.
+  auto desiste = [&tela, &venda](const std::string& erro, const std::string& resposta) {
+    const std::string causa = erro + " Mensagem: " + resposta;
+    RegistraNoLog("Fechamento da venda " + venda.NumeroVenda + " interrompido: " + causa);
+    tela.FechamentoInterrompido(causa);
     // CONFIRMAR focused first: its own prompt does not cover the answer.
     tela.LiberaConfirmar(true);
     tela.Mensagem(resposta, TTomMensagem::Erro);
@@ -94,14 +102,17 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     return false;
   };
   // A printer step tried again for as long as the cashier asks, after it
-  // failed: its last answer. Given up, the sale stays open with its
-  // document, CONFIRMAR going on from the step that failed.
+  // failed: its last answer.
   auto tenta = [&tela](const std::function<std::string()>& passo, const std::string& erro) {
     for (;;) {
       const std::string resposta = NaImpressora(passo);
-      if (resposta == "OK" || !tela.TentaOutraVez(erro + "\rMensagem: " + resposta + "\rDeseja tentar outra vez?"))
-        return resposta;
+      if (resposta == "OK" || !tela.TentaOutraVez(erro + "\rMensagem: " + resposta)) return resposta;
     }
+  };
+  // A step of the receipt itself: false once given up.
+  auto imprime = [&](const std::function<std::string()>& passo, const std::string& erro) {
+    const std::string resposta = tenta(passo, erro);
+    return resposta == "OK" || desiste(erro, resposta);
   };
   auto linha = [&venda](const std::string& texto) { venda.Itens.Adiciona(LinhaDeTexto(texto, 0)); };
   const std::string regua(62, '-');
@@ -123,7 +134,7 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
       return Imp_Inicia_Fechamento(caixa, impressora, itens.Subtotal, venda.rTotal_Desconto, venda.rTotal_Acrescimo,
                                    pagar);
     });
-    if (resposta != "OK") return desiste(resposta);
+    if (resposta != "OK") return desiste("Erro no ECF!", resposta);
     // Marked once the block is on paper: a sale cut off before that prints
     // it when it is finished.
     NoPapel(caixa, venda, venda.bTotalizado, "TOTALIZADO");
@@ -152,9 +163,8 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
     const std::string& nome = pagamento.Nome(f);
     const Currency valor = pagamento.Valor(f);
     if (*pagos[f - 1] || valor <= 0) continue;
-    const std::string resposta =
-        tenta([&] { return Imp_Forma_Pgto(caixa, impressora, nome, valor); }, "Erro ao lançar o " + nome + "!");
-    if (resposta != "OK") return desiste(resposta);
+    if (!imprime([&] { return Imp_Forma_Pgto(caixa, impressora, nome, valor); }, "Erro ao lançar o " + nome + "!"))
+      return false;
     linha("</b></i>" + PadRight(AnsiUpperCase(nome), 45) + J(valor, 10) + "</b></i>");
     NoPapel(caixa, venda, *pagos[f - 1], "PAGO" + IntToStr(f));
     tela.MostraAvanco();
@@ -173,20 +183,18 @@ bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaV
   std::string mensagem;
   for (const std::string& l : rodape) mensagem += (&l == &rodape.front() ? "" : "\n") + l;
   if (!venda.bFinalizado) {
-    const std::string resposta = tenta(
-        [&] {
-          return Imp_Termina_Fechamento(caixa, impressora, mensagem, pagamento.Totalizador, troco,
-                                        crediario > Currency());
-        },
-        "Erro no ECF!");
-    if (resposta != "OK") return desiste(resposta);
+    if (!imprime(
+            [&] {
+              return Imp_Termina_Fechamento(caixa, impressora, mensagem, pagamento.Totalizador, troco,
+                                            crediario > Currency());
+            },
+            "Erro no ECF!"))
+      return false;
     NoPapel(caixa, venda, venda.bFinalizado, "FINALIZADO");
   }
   // Ended once its end is noted: a receipt a stopped till left at its end
   // (whose footer is not printed again) ends here too.
-  if (const std::string resposta = tenta([&] { return Imp_Fecha_Cupom(caixa, impressora); }, "Erro no ECF!");
-      resposta != "OK")
-    return desiste(resposta);
+  if (!imprime([&] { return Imp_Fecha_Cupom(caixa, impressora); }, "Erro no ECF!")) return false;
 
   // 5. The footer's lines on the screen's copy, as printed.
   for (const std::string& l : rodape)

@@ -13,8 +13,10 @@
 
 // The rest of the receipt and the credit-sale voucher, each step noted in
 // the till's database. A printer step that fails (its answer, or the port's
-// failure it raises) asks the cashier whether to try again; false when the
-// cashier gave up (the sale open with its document, CONFIRMAR pressable
-// again and going on from that step, the printer's answer on the message
-// line). The screen draws it as it goes, as `tela` asks.
+// failure it raises) asks the cashier whether to try again (a till the
+// order module drives asks nobody, and gives it up); false when it was
+// given up (the sale open with its document, CONFIRMAR pressable again and
+// going on from that step, the printer's answer on the message line, the
+// step with it in the log and in the order module's answer). The screen
+// draws it as it goes, as `tela` asks.
 bool ImprimeFechamento(const TCaixaDaVenda& caixa, TVendaAberta& venda, TTelaDaVenda& tela);

@@ -112,9 +112,15 @@ struct TTelaDaVenda {
   virtual void FechamentoTotalizado() = 0;
   virtual void MostraUltimaLinha() = 0;
   virtual void MostraAvanco() = 0;
-  // The printer failed within that printout: whether the cashier tries the
-  // step again (a yes-or-no box of an error).
-  virtual bool TentaOutraVez(const std::string& texto) = 0;
+  // The printer failed within that printout (`falha`: the step and the
+  // printer's answer): whether the cashier tries the step again (a
+  // yes-or-no box of an error); no while the order module drives the
+  // screen, with nobody there to answer.
+  virtual bool TentaOutraVez(const std::string& falha) = 0;
+  // That printout given up, the sale kept open with its document; why (the
+  // step and the printer's answer), in the words the order module answers
+  // its order with.
+  virtual void FechamentoInterrompido(const std::string& causa) = 0;
   // The payment panel closed, the cashier back at the item's code, the
   // sale still open.
   virtual void VoltaAosItens() = 0;

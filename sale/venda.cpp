@@ -166,6 +166,9 @@ QFont Monoespacada(int pontos) {
 
 TfrmVenda::TfrmVenda(QWidget* owner, TCaixaDaVenda caixa) : QDialog(owner), Caixa(std::move(caixa)) {
   frmVenda = this;
+  // Keys typed ahead are dropped whole: the hold sees them from the first,
+  // the F3 of a sale found open at the start included.
+  AcompanhaTeclas();
   setObjectName("frmVenda");
   setWindowTitle("Frente de Caixa");
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -589,10 +592,13 @@ bool TfrmVenda::eventFilter(QObject* watched, QEvent* event) {
         }
     }
   } else if (tipo == QEvent::KeyPress) {
-    // A message to act on stays until the cashier's next key.
+    // A message to act on stays until the cashier's next key, which brings
+    // back the line it covered. Painted with the key's own work: events let
+    // in before the key is taken would let the keys typed after it (a
+    // scanner's code ahead) act before it.
     if (FMensagemAteATecla) {
       FMensagemAteATecla = false;
-      Imprime_display_anterior();
+      MostraDisplayAnterior();
     }
     auto* tecla = static_cast<QKeyEvent*>(event);
     const int k = tecla->key();
@@ -778,10 +784,16 @@ void TfrmVenda::RecusaEm(QWidget* campo, const std::string& texto) {
 void TfrmVenda::Imprime_display_anterior() {
   // A reason stays until the cashier's next key, which brings this back.
   if (FMensagemAteATecla) return;
+  MostraDisplayAnterior();
+  // Painted at once: a step that holds the screen may follow.
+  Application::ProcessMessages();
+}
+
+void TfrmVenda::MostraDisplayAnterior() {
   // Copies: showing a message replaces the previous one.
   const std::string texto = FTextoAnterior;
   const QColor cor = FCorAnterior;
-  Imprime_display(texto, cor);
+  MostraDisplay(texto, cor);
 }
 
 void TfrmVenda::Limpa_controles() {

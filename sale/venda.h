@@ -142,6 +142,8 @@ public:
   // way (whose own prompt it would cover).
   void RecusaEm(QWidget* campo, const std::string& texto);
   void Imprime_display_anterior() override;
+  // The same, painted with the rest of the screen (as MostraDisplay).
+  void MostraDisplayAnterior();
   void Limpa_controles();
   // "Vendedor: " and the name of the seller the sale will be recorded with;
   // empty when it is the operator's.
@@ -265,7 +267,8 @@ public:
   void FechamentoTotalizado() override;
   void MostraUltimaLinha() override;
   void MostraAvanco() override;
-  bool TentaOutraVez(const std::string& texto) override;
+  bool TentaOutraVez(const std::string& falha) override;
+  void FechamentoInterrompido(const std::string& causa) override;
 
   // ---- the document's contingency forced (venda_confirmacao.cpp)
   void btnmodocontingenciaClick();

@@ -197,10 +197,16 @@ void TfrmVenda::MostraUltimaLinha() {
 
 void TfrmVenda::MostraAvanco() { Application::ProcessMessages(); }
 
-bool TfrmVenda::TentaOutraVez(const std::string& texto) {
+bool TfrmVenda::TentaOutraVez(const std::string& falha) {
   BlockInput(false);
-  return MessageBox(texto, "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) == TRespostaMensagem::rmSim;
+  // A till the order module drives has nobody to answer: the step is given
+  // up, and the module told why (FechamentoInterrompido).
+  if (Caixa.Ajustes().ModuloExterno) return false;
+  return MessageBox(falha + "\rDeseja tentar outra vez?", "Erro", TBotoesMensagem::bmSimNao, TIconeMensagem::imErro) ==
+         TRespostaMensagem::rmSim;
 }
+
+void TfrmVenda::FechamentoInterrompido(const std::string& causa) { ErroParaOModulo(causa); }
 
 void TfrmVenda::bt_confirmar_fechamentoClick() {
   // A second press while a confirmation runs (its questions let events in)

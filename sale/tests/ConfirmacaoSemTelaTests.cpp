@@ -47,6 +47,7 @@ public:
   std::vector<std::string> NaoGravadas, NaoConcluidas;
   std::vector<std::pair<TNaoEmitido, std::string>> NaoEmitidos;  // each document not issued: why, and the cause told
   std::vector<std::string> Desfeitas;  // why each undone attempt was undone
+  std::vector<std::string> Interrompidos;  // why each closing printout was given up
   bool DesisteResponde = true;
   std::deque<bool> Respostas;
   std::vector<std::string> Impressos;  // the documents printed: their kind, and whether loaded from their file
@@ -103,7 +104,8 @@ public:
   void FechamentoTotalizado() override { ++Fechamentos; }
   void MostraUltimaLinha() override {}
   void MostraAvanco() override {}
-  bool TentaOutraVez(const std::string& texto) override { return Pergunta(texto); }
+  bool TentaOutraVez(const std::string& falha) override { return Pergunta(falha); }
+  void FechamentoInterrompido(const std::string& causa) override { Interrompidos.push_back(causa); }
   void VoltaAosItens() override { ++VoltasAosItens; }
   void VendaConcluida() override { ++Concluidas; }
   void VendaRecuperada(bool achada) override { Recuperadas.push_back(achada); }
@@ -721,10 +723,11 @@ TEST_F(ConfirmacaoSemTela, RegistrosTentadosDeNovoNaoImprimemOFechamentoDeNovo) 
 
 // The receipt printer fails in the middle of the closing, the sale's NFC-e
 // authorised (a file port whose folder went away once the totals were on
-// paper): the cashier is asked whether to try again, as the closing's
-// question says. Yes with the printer back finishes and records the sale;
-// No leaves it open with its document, and the next CONFIRMAR goes on from
-// the step that failed. Each step is on paper once, the NFC-e issued once.
+// paper): the cashier is asked whether to try again, told the step and the
+// printer's answer. Yes with the printer back finishes and records the sale;
+// No leaves it open with its document (the step and the printer's answer
+// told for the order module), and the next CONFIRMAR goes on from the step
+// that failed. Each step is on paper once, the NFC-e issued once.
 TEST_F(ConfirmacaoSemTela, ImpressoraQueFalhaNoFechamentoPerguntaENaoPerdeAVenda) {
   const std::string pasta = caixa.Pasta + "papel", fora = caixa.Pasta + "papel-fora";
   const std::string porta = pasta + "/impressora.txt";
@@ -761,7 +764,7 @@ TEST_F(ConfirmacaoSemTela, ImpressoraQueFalhaNoFechamentoPerguntaENaoPerdeAVenda
     ObservadorPassos = nullptr;
     ASSERT_EQ(t.Perguntas.size(), 1u);
     EXPECT_EQ(t.Perguntas[0].rfind("Erro ao lançar o DINHEIRO!\rMensagem: Erro de E/S", 0), 0u) << t.Perguntas[0];
-    EXPECT_NE(t.Perguntas[0].find(porta + "\rDeseja tentar outra vez?"), std::string::npos) << t.Perguntas[0];
+    EXPECT_TRUE(t.Perguntas[0].ends_with(porta)) << t.Perguntas[0];
     EXPECT_TRUE(t.NaoGravadas.empty());
     const std::string numero = std::string("numero = '") + c.Numero + "'";
     if (!c.TentaDeNovo) {
@@ -770,11 +773,15 @@ TEST_F(ConfirmacaoSemTela, ImpressoraQueFalhaNoFechamentoPerguntaENaoPerdeAVenda
       EXPECT_EQ(caixa.Valor("select count(*) from cupom where " + numero).AsInteger(), 0);
       EXPECT_GE(DocumentoVenda::Ler(caixa.Banco()).Etapa, 2);
       EXPECT_EQ(t.Linha.back().rfind("Erro de E/S", 0), 0u) << t.Linha.back();
+      // Why, with the step, for the order module's answer.
+      ASSERT_EQ(t.Interrompidos.size(), 1u);
+      EXPECT_EQ(t.Interrompidos[0], "Erro ao lançar o DINHEIRO! Mensagem: " + t.Linha.back());
       // The printer back, CONFIRMAR again.
       std::filesystem::rename(fora, pasta);
       EXPECT_EQ(confirmacao.Confirma(), TDesfechoConfirmacao::Gravada);
     } else {
       EXPECT_EQ(desfecho, TDesfechoConfirmacao::Gravada);
+      EXPECT_TRUE(t.Interrompidos.empty());
     }
     EXPECT_EQ(caixa.Valor("select count(*) from cupom where " + numero).AsInteger(), 1);
     EXPECT_EQ(caixa.Valor("select count(*) from cupom_temp").AsInteger(), 0);

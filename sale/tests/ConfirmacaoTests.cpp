@@ -35,6 +35,7 @@
 #include "fiscal/nfe/danfe/VexoNFeDANFEFR.h"
 #include "fiscal/nfe/model/vuzNFe.h"
 #include "sale/GradeVenda.h"
+#include "sale/PassosDaVenda.h"
 #include "sale/notasconsumidor.h"
 #include "sale/uVendaClass.h"
 #include "sale/venda.h"
@@ -1765,6 +1766,37 @@ TEST_F(Confirmacao, ImpressoraQueFalhaNoFechamentoNaoPerdeLinhasDoRecibo) {
   EXPECT_EQ(vezes(LinhaPapel("TOTAL", "15,00")), 1u) << papel;
   EXPECT_EQ(vezes(LinhaPapel("DINHEIRO", "20,00")), 1u) << papel;
   EXPECT_EQ(vezes("TROCO:    5,00"), 1u) << papel;
+}
+
+// The printer stops once the totals are on paper (its port's folder went
+// away): the cashier is asked, in a box of an error, whether to try the
+// step again, told the step and the printer's answer, which the log keeps.
+// "Não" leaves the sale open with the steps on paper.
+TEST_F(Confirmacao, ImpressoraQueParaNoFechamentoPerguntaAoCaixa) {
+  const std::string pasta = caixa.Pasta + "bobina", fora = caixa.Pasta + "bobina-fora";
+  ForceDirectories(pasta);
+  TfrmVenda& v = Inicia();
+  Registra(v, {"6"});
+  frmmodulo->Ajustes.Impressora.Porta = pasta + "/impressora.txt";
+  ObservadorPassos = [&](const std::string& passo) {
+    if (passo == std::string(PASSO_NO_PAPEL) + "TOTALIZADO") std::filesystem::rename(pasta, fora);
+  };
+  Paga(v, 0, 20);
+  ASSERT_EQ(caixa.Mensagens.size(), 1u);
+  const TMensagem& m = caixa.Mensagens[0];
+  EXPECT_EQ(m.Texto, "Erro ao lançar o DINHEIRO!\rMensagem: Erro de E/S: não foi possível abrir a porta " + pasta +
+                         "/impressora.txt\rDeseja tentar outra vez?");
+  EXPECT_EQ(m.Titulo, "Erro");
+  EXPECT_EQ(m.Botoes, TBotoesMensagem::bmSimNao);
+  EXPECT_EQ(m.Icone, TIconeMensagem::imErro);
+  const std::string log = Texto(caixa.Pasta + "logPDV.txt");
+  EXPECT_NE(log.find("Fechamento da venda " + v.Venda.NumeroVenda +
+                     " interrompido: Erro ao lançar o DINHEIRO! Mensagem: Erro de E/S"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(v.Venda.Aberta);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp where totalizado = 1 and pago1 = 0"), 1);
 }
 
 // ------------------------------------------------------------ the cashier's wait

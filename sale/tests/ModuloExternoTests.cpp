@@ -33,7 +33,9 @@
 #include "report/RelDocumento.h"
 #include "report/Relatorio.h"
 #include "sale/ArquivosModulo.h"
+#include "sale/DocumentoVenda.h"
 #include "sale/ModuloExterno.h"
+#include "sale/PassosDaVenda.h"
 #include "sale/VendaModulo.h"
 #include "sale/UFuncoes.h"
 #include "sale/venda.h"
@@ -1200,6 +1202,41 @@ TEST_F(VendaDoModulo_, PagamentoMenorQueOTotalDesisteDaVenda) {
   EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 3);
   EXPECT_TRUE(Existe(Env("33")));
   EXPECT_NE(fake::ReadBinaryFile(caixa.PortaImpressora()).find("VENDA CANCELADA"), std::string::npos);
+}
+
+// The receipt printer stops once the totals are on paper (a file port whose
+// folder went away): nobody is at a till the order module drives to answer
+// whether to try again, and no box asks it. The order is answered "ERRO"
+// with the printer's cause, which the log keeps too; the sale stays open
+// with its document and the steps on paper, for the till to finish, and
+// the order's counters stay.
+TEST_F(VendaDoModulo_, ImpressoraQueFalhaNoFechamentoNaoPerguntaNada) {
+  const std::string pasta = caixa.Pasta + "papel", fora = caixa.Pasta + "papel-fora";
+  ForceDirectories(pasta);
+  caixa.Parametro("IMPRESSORA_PORTA", pasta + "/impressora.txt");
+  TModuloExterno& m = Inicia();
+  ObservadorPassos = [&](const std::string& passo) {
+    if (passo == std::string(PASSO_NO_PAPEL) + "TOTALIZADO") fs::rename(pasta, fora);
+  };
+  PedidoComum("46");
+  Comando("46", "99", "REALIZAR");
+  m.tmrModuloTimer();
+  ObservadorPassos = nullptr;
+
+  const std::string causa = "Erro ao lançar o DINHEIRO! Mensagem: Erro de E/S";
+  EXPECT_NE(Lido("46").find("<resposta>ERRO</resposta>\n  <mensagem>Erro na venda : '" + causa), std::string::npos)
+      << Lido("46");
+  EXPECT_NE(Log().find("Fechamento da venda 000123 interrompido: " + causa), std::string::npos) << Log();
+  for (const TMensagem& mensagem : caixa.Mensagens) ADD_FAILURE() << mensagem.Texto;
+  TfrmVenda& v = caixa.Venda();
+  EXPECT_TRUE(v.Venda.Aberta);
+  EXPECT_EQ(v.Venda.iTotal_Itens, 4);
+  EXPECT_GE(DocumentoVenda::Ler(caixa.Banco()).Etapa, 2);
+  EXPECT_EQ(Conta("select count(*) from cupom"), 0);
+  EXPECT_EQ(Conta("select count(*) from cupom_temp where totalizado = 1 and pago1 = 0"), 1);
+  EXPECT_EQ(Conta("select MODULO_NUMPED from parametros"), 7);
+  EXPECT_EQ(Conta("select MODULO_LAVRENCA_NUMBAT from parametros"), 3);
+  EXPECT_TRUE(Existe(Env("46")));
 }
 
 // A discount the sale cannot take is refused by the payment panel, and the

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -175,49 +176,73 @@ int TeclasReais(const char* cenario) {
   return 0;
 }
 
-// The till of the refusals below, on the display that DISPLAY names, the
-// keyboard where its scenario leaves it: "vazia", a sale found open at the
-// start with its only item cancelled, gone on with, in its code field;
-// "troco", a sale of 15,00 paid 20,00 by debit card on the payment panel, at
-// CONFIRMAR; "sefaz", an NFC-e sale of 15,00 paid 20,00 in cash at
-// CONFIRMAR, whose batch the tax authority refuses. It says PRONTO, takes
-// what the window system brings until it reads FIM, then says what the sale
-// holds and what the cashier was told.
-int TeclasRecusadas(const char* cenario) {
-  const bool vazia = std::string(cenario) == "vazia";
-  const bool sefazRecusa = std::string(cenario) == "sefaz";
-  TCaixa caixa;
+// A sale found open at the start with its only item cancelled: rung up and
+// cancelled in the till of that folder, which then stops; false (and why)
+// when the sale did not stay open and empty.
+bool VendaVaziaAberta(const std::string& pasta) {
+  TCaixa caixa(pasta);
   PreparaLoja(caixa);
+  caixa.Inicia();
+  TfrmVenda& v = caixa.Venda();
+  Registra(v, {"1"});
+  Tecla(v.ed_barra, Qt::Key_F5);
+  Digita(v.ed_cancelar_item, "1");
+  Enter(v.ed_cancelar_item);
+  v.bt_cancelar_item_sim->click();
+  Processa();
+  if (v.Venda.Aberta && v.Venda.iTotal_Itens == 0) return true;
+  std::cout << "A venda não ficou aberta e vazia: " << Mensagem(v) << std::endl;
+  return false;
+}
+
+// The till of the refusals below, in the folder given, on the display that
+// DISPLAY names, the keyboard where its scenario leaves it: "vazia", the
+// folder's sale found open at the start with its only item cancelled
+// (VendaVaziaAberta), gone on with, in its code field; "recusado", free, the
+// last code typed ("999") refused on the message line, in its code field;
+// "troco", a sale of 15,00 paid 20,00 by debit card on the payment panel, at
+// CONFIRMAR, or "troco-valor" in the amount the 20,00 was typed into;
+// "sefaz", an NFC-e sale of 15,00 paid 20,00 in cash at CONFIRMAR, whose
+// batch the tax authority refuses. It says PRONTO, stops when the scenario
+// ends in "+parado" (a machine too busy to run it: the test's keys all wait
+// for it, which the test then continues), takes what the window system
+// brings until it reads FIM, then says what the sale holds and what the
+// cashier was told.
+int TeclasRecusadas(const char* cenarioEParada, const char* pasta) {
+  const std::string parada = "+parado";
+  std::string cenario = cenarioEParada;
+  const bool parado = cenario.ends_with(parada);
+  if (parado) cenario.resize(cenario.size() - parada.size());
+  const bool vazia = cenario == "vazia";
+  const bool sefazRecusa = cenario == "sefaz";
+  TCaixa caixa(pasta, !vazia);
   fake::SefazNFe sefaz(nfeteste::CPastaSchemas);
+  if (!vazia) PreparaLoja(caixa);
   if (sefazRecusa) {
     PreparaNFCe(caixa, sefaz);
     sefaz.QueueBatch(225);
   }
   xBlockInput = BlockInput;
+  // The sale found open is gone on with.
+  if (vazia) caixa.Respostas = {TRespostaMensagem::rmSim};
   caixa.Inicia();
-  if (vazia) {
-    TfrmVenda& v = caixa.Venda();
-    Registra(v, {"1"});
-    Tecla(v.ed_barra, Qt::Key_F5);
-    Digita(v.ed_cancelar_item, "1");
-    Enter(v.ed_cancelar_item);
-    v.bt_cancelar_item_sim->click();
-    Processa();
-    if (!v.Venda.Aberta || v.Venda.iTotal_Itens != 0) {
-      std::cout << "A venda não ficou aberta e vazia: " << Mensagem(v) << std::endl;
-      return 1;
-    }
-    caixa.Encerra();
-    caixa.Respostas = {TRespostaMensagem::rmSim};
-    caixa.Inicia();
-  }
   TfrmVenda& v = caixa.Venda();
-  if (!vazia) {
+  QWidget* foco = v.ed_barra;
+  if (cenario == "recusado") {
+    Digita(v.ed_barra, "999");
+    Enter(v.ed_barra);
+  } else if (cenario.starts_with("troco") || sefazRecusa) {
     Registra(v, {"6"});
     AbrePagamento(v, sefazRecusa ? 0 : 2, 20);
+    foco = v.bt_confirmar_fechamento;
+    if (cenario == "troco-valor") {
+      v.ed_forma1->setFocus();
+      Processa();
+      foco = v.ed_forma1;
+    }
   }
-  QWidget* const foco = vazia ? static_cast<QWidget*>(v.ed_barra) : v.bt_confirmar_fechamento;
   if (!ProntoParaTeclas(v, foco, "onde o caso pede")) return 1;
+  if (parado) raise(SIGSTOP);
   RecebeATeclagem();
   // The notice of what was dropped waits for the typing's end.
   EsperaNaTela([&] { return Avisados(caixa, "foram descartadas") > 0; }, "o aviso das teclas descartadas");
@@ -227,6 +252,7 @@ int TeclasRecusadas(const char* cenario) {
   for (const std::string& item : ItensVivos(v)) std::cout << " | " << item;
   std::cout << "\nPAGAMENTO " << v.pn_fechamento->isVisible() << "\n";
   std::cout << "CUPONS " << caixa.Valor("select count(*) from cupom").AsInteger() << "\n";
+  std::cout << "CAMPO [" << v.ed_barra->text().toStdString() << "]\n";
   std::cout << "MENSAGEM " << Mensagem(v) << "\n";
   std::cout << "AUTORIZACOES " << AutorizacoesPedidas(sefaz) << "\n";
   for (const std::string& a : caixa.Avisos) std::cout << "AVISO " << a << "\n";
@@ -270,7 +296,7 @@ namespace {
 struct TRecusaReal {
   const char* Nome;
   const char* Cenario;
-  const char* Teclas;
+  std::string Teclas;
   std::string Relato;
 };
 
@@ -279,28 +305,47 @@ void PrintTo(const TRecusaReal& c, std::ostream* os) { *os << c.Nome; }
 class TeclasReaisRecusa : public ::testing::TestWithParam<TRecusaReal> {};
 
 // The refusal drops what was typed with the key it refused, whole, and
-// lists it, none of it acted on: F3 on an empty sale found open at the
-// start, with the next item, Enter, F3 and Enter after it (nothing
-// registered, no payment); 5X5 typed on CONFIRMAR, where a button takes it
-// with no effect, then Enter, which CONFIRMAR refuses (a debit card paying
-// more than the total); 5X5, Enter, F3 and Enter typed from 50 ms after the
-// Enter that confirms, while the tax authority refuses the NFC-e (sent
-// once, its message box taking in what was typed before it shows). The
-// reason stays on the message line.
+// lists it, none of it acted on, and acts on what was typed before it:
+// - F3 on an empty sale found open as the till starts (its first key),
+//   with the next item, Enter, F3 and Enter after it: nothing registered,
+//   no payment;
+// - a code and Enter, a code that does not exist, Enter, the next item, F3
+//   and Enter, typed at a scanner's pace or while the machine is too busy
+//   to run the till, over the reason the last code left on the message
+//   line: the first code is registered, the second refused, the rest
+//   dropped;
+// - 5X5 typed on CONFIRMAR, where a button takes it with no effect, then
+//   Enter, which CONFIRMAR refuses (a debit card paying more than the
+//   total); the same from the amount, with Enter before it, all of it
+//   waiting while the Enter works: CONFIRMAR refuses the Enter that waited,
+//   and the 5X5 the button took is listed with it;
+// - 5X5, Enter, F3 and Enter typed from 50 ms after the Enter that
+//   confirms, while the tax authority refuses the NFC-e (sent once, its
+//   message box taking in what was typed before it shows).
+// The reason stays on the message line.
 TEST_P(TeclasReaisRecusa, DescartaEListaOQueFoiDigitado) {
   const TRecusaReal& caso = GetParam();
   if (const std::string falta = fake::TelaVirtual::Falta(true); !falta.empty()) GTEST_SKIP() << falta;
   if (fake::RunTool("command -v xdotool").ExitCode != 0) GTEST_SKIP() << "xdotool não está instalado";
+  fake::TempDir raiz;
+  const std::string pasta = raiz.Path() + "/";
+  const std::string cenario = caso.Cenario;
+  // The sale found open comes from a till that stopped: the till of the
+  // test starts with it, nothing typed before.
+  if (cenario.starts_with("vazia")) ASSERT_TRUE(VendaVaziaAberta(pasta));
   fake::TelaVirtual tela(true);
 
-  TProgramaFilho filho({"--teclas-recusadas", caso.Cenario});
+  TProgramaFilho filho({"--teclas-recusadas", cenario, pasta});
   std::string antes;
   ASSERT_TRUE(filho.LeAte("PRONTO\n", antes)) << antes;
+  const bool parado = cenario.ends_with("+parado");
+  if (parado) ASSERT_TRUE(filho.Parou());
   EsperaNaFrente(tela, "Frente de Caixa");
 
   const fake::ToolResult teclas =
-      fake::RunTool(std::string("xdotool key --delay 30 ") + caso.Teclas + " getactivewindow");
+      fake::RunTool("xdotool key --delay 30 " + caso.Teclas + " getactivewindow");
   ASSERT_EQ(teclas.ExitCode, 0) << teclas.Errors;
+  if (parado) filho.Continua();
   ASSERT_TRUE(filho.Escreve("FIM\n"));
   std::string relato;
   ASSERT_EQ(filho.Espera(relato), 0) << relato;
@@ -309,20 +354,38 @@ TEST_P(TeclasReaisRecusa, DescartaEListaOQueFoiDigitado) {
 
 const std::string AVISO_DESCARTADAS = "AVISO As teclas digitadas enquanto o caixa trabalhava foram descartadas: ";
 
+// What the till says of its sale: open or not, its items, the payment panel
+// shown, sales recorded, the code field, the message line and the NFC-e
+// sent.
+std::string Relato(bool aberta, const std::string& itens, bool pagamento, const std::string& campo,
+                   const std::string& mensagem, int autorizacoes = 0) {
+  return "ABERTA " + std::to_string(aberta) + "\nITENS" + itens + "\nPAGAMENTO " + std::to_string(pagamento) +
+         "\nCUPONS 0\nCAMPO [" + campo + "]\nMENSAGEM " + mensagem + "\nAUTORIZACOES " +
+         std::to_string(autorizacoes) + "\n";
+}
+
+const std::string CODIGO_E_RECUSA = "1 Return 9 9 9 Return 5 X 5 Return F3 Return";
+const std::string CODIGO_REGISTRADO =
+    Relato(true, " | 1 x 1", false, "999", "PRODUTO NÃO ENCONTRADO!") + AVISO_DESCARTADAS + "5X5 [ENTER] [F3] [ENTER]\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Casos, TeclasReaisRecusa,
     ::testing::Values(
         TRecusaReal{"F3NaVendaVazia", "vazia", "F3 5 X 5 Return F3 Return",
-                    "ABERTA 1\nITENS\nPAGAMENTO 0\nCUPONS 0\n"
-                    "MENSAGEM CUPOM ESTÁ ZERADO! REGISTRE UM ITEM OU CANCELE A VENDA (F4).\nAUTORIZACOES 0\n" +
+                    Relato(true, "", false, "", "CUPOM ESTÁ ZERADO! REGISTRE UM ITEM OU CANCELE A VENDA (F4).") +
                         AVISO_DESCARTADAS + "5X5 [ENTER] [F3] [ENTER]\n"},
+        TRecusaReal{"CodigoAntesDaRecusa", "recusado", CODIGO_E_RECUSA, CODIGO_REGISTRADO},
+        TRecusaReal{"CodigoAntesDaRecusaComOCaixaParado", "recusado+parado", CODIGO_E_RECUSA,
+                    CODIGO_REGISTRADO},
         TRecusaReal{"TrocoNoCartao", "troco", "5 X 5 Return",
-                    "ABERTA 1\nITENS | 6 x 1\nPAGAMENTO 1\nCUPONS 0\n"
-                    "MENSAGEM Troco somente com formas em dinheiro\nAUTORIZACOES 0\n" +
-                        AVISO_DESCARTADAS + "5X5\n"},
+                    Relato(true, " | 6 x 1", true, "", "Troco somente com formas em dinheiro") + AVISO_DESCARTADAS +
+                        "5X5\n"},
+        TRecusaReal{"TeclasRetidasNoBotao", "troco-valor+parado", "Return 5 X 5 Return",
+                    Relato(true, " | 6 x 1", true, "",
+                           "TECLA DIGITADA ENQUANTO O CAIXA TRABALHAVA! CONFIRME NOVAMENTE.") +
+                        AVISO_DESCARTADAS + "5X5 [ENTER]\n"},
         TRecusaReal{"SefazRecusa", "sefaz", "Return sleep 0.05 key --delay 30 5 X 5 Return F3 Return",
-                    "ABERTA 1\nITENS | 6 x 1\nPAGAMENTO 1\nCUPONS 0\n"
-                    "MENSAGEM Troco: R$ 5,00  - [ENTER] Confirmar\nAUTORIZACOES 1\n" +
+                    Relato(true, " | 6 x 1", true, "", "Troco: R$ 5,00  - [ENTER] Confirmar", 1) +
                         AVISO_DESCARTADAS + "5X5 [ENTER] [F3] [ENTER]\n"}),
     [](const ::testing::TestParamInfo<TRecusaReal>& i) { return std::string(i.param.Nome); });
 

@@ -13,7 +13,7 @@
 // several tills importing and killed at random; with "--teclas-reais
 // <scenario>" a till on a real display taking the keys a test types there
 // (TeclasReaisTests.cpp says the scenarios), with "--teclas-recusadas
-// <scenario>" one whose keys a refusal drops, and with "--teclas-vendas
+// <scenario> <folder>" one in that folder whose keys a refusal drops, and with "--teclas-vendas
 // <sales>" one free that takes that many sales typed one after another; with "--recibo-interrompido <folder> <lines> [<pause>]" a till that
 // sells in cash and dies once its printer (pausing that many milliseconds
 // after each line) took that many lines, with
@@ -41,7 +41,7 @@ int VendaImportada(const char* pasta, const char* retaguarda, const char* posto,
 int ImportacaoReiniciada(const char* pasta, const char* posto, const char* resposta, const char* supervisor);
 int CaixaAoAcaso(const char* pasta, const char* posto, const char* semente, const char* modo);
 int TeclasReais(const char* saida);
-int TeclasRecusadas(const char* cenario);
+int TeclasRecusadas(const char* cenario, const char* pasta);
 int TeclasVendas(const char* vendas);
 int ReciboInterrompido(const char* pasta, const char* linhas, const char* pausa);
 int ReciboParado(const char* pasta, const char* impresso, const char* morte);
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   // The till that takes its keys from the window system runs on the
   // display DISPLAY names.
   const bool teclasReais = argc == 3 && std::strcmp(argv[1], "--teclas-reais") == 0;
-  const bool recusadas = argc == 3 && std::strcmp(argv[1], "--teclas-recusadas") == 0;
+  const bool recusadas = argc == 4 && std::strcmp(argv[1], "--teclas-recusadas") == 0;
   const bool vendas = argc == 3 && std::strcmp(argv[1], "--teclas-vendas") == 0;
   setenv("QT_QPA_PLATFORM", teclasReais || recusadas || vendas ? "xcb" : "offscreen", 1);
   QApplication aplicacao(argc, argv);
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   // or followed by a key typed before it showed.
   Dialogos::DefinirAntesDeMostrar(DescartaAntesDeMostrar);
   if (teclasReais) return TeclasReais(argv[2]);
-  if (recusadas) return TeclasRecusadas(argv[2]);
+  if (recusadas) return TeclasRecusadas(argv[2], argv[3]);
   if (vendas) return TeclasVendas(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--venda-interrompida") == 0) return VendaInterrompida(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "--venda-falha") == 0) return VendaComFalha(argv[2], argv[3]);
