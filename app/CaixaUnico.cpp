@@ -356,7 +356,9 @@ struct TGuarda {
   // Under Trava: the number held by another till; nothing more is done
   // with it until the program ends (LiberaNumeroCaixa).
   void Recusa(const ECaixaEmUso& e) {
+    // Neither the proof nor an outage lets a step past from here.
     ProvadoAte = 0;
+    Fora = false;
     if (!Perdido) Perdido = e;
     Solta();
     Decidiu.notify_all();

@@ -695,8 +695,9 @@ protected:
     dono_ = -1;
   }
   void ContinuaODono() { ASSERT_EQ(kill(dono_, SIGCONT), 0); }
-  // The holder's program started again in its folder (after MataODono).
-  void ReiniciaDono() { dono_ = Inicia(Programa(dono.Pasta), std::vector<std::string>{}); }
+  // The holder's program started again in its folder (after MataODono),
+  // as it is there: what the killed one started may still hold the file.
+  void ReiniciaDono() { dono_ = Inicia(dono.Pasta + "quorsys", std::vector<std::string>{}); }
   void SinalAoDono(int sinal) { ASSERT_EQ(kill(dono_, sinal), 0); }
   // The holder's end, waited for: how it ended, as waitpid tells it.
   int FimDoDono() {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -116,13 +117,16 @@ protected:
     return n;
   }
   int64_t Vendas() { return caixa.Valor("select count(*) from cupom where cancelado = 0").AsInteger(); }
-  // A sale of one item paid in cash, as the cashier makes it.
+  // A sale of one item paid in cash, as the cashier makes it; the longest
+  // noted (a figure, for the log).
   void Vende(const char* codigo) {
+    const Relogio::time_point inicio = Relogio::now();
     Digita(v->ed_barra, codigo);
     Enter(v->ed_barra);
     ASSERT_TRUE(v->Venda.Aberta) << Mensagem(*v) << "\n" << Log();
     ConfirmaImportada(*v);
     ASSERT_FALSE(v->Venda.Aberta) << Mensagem(*v) << "\n" << Log();
+    maisLonga = std::max(maisLonga, std::chrono::duration<double>(Relogio::now() - inicio).count());
   }
   ::testing::AssertionResult Mostra(const std::string& texto) {
     if (QTest::qWaitFor([&] { return v->lb_retaguarda->text().toStdString() == texto; }, ESPERA_MAXIMA_MS))
@@ -138,11 +142,13 @@ protected:
   TConnectionParams base;
   TCaixa caixa;
   TfrmVenda* v = nullptr;
+  double maisLonga = 0;
 };
 
 TEST_P(RetaguardaForaDoAr, OCaixaVendeComASuaBaseEGuardaONumero) {
   Vende("1");
   EXPECT_EQ(v->lb_retaguarda->text().toStdString(), "");
+  maisLonga = 0;
 
   Falha();
   const Relogio::time_point inicio = Relogio::now();
@@ -178,7 +184,8 @@ TEST_P(RetaguardaForaDoAr, OCaixaVendeComASuaBaseEGuardaONumero) {
   outro.Open(base);
   EXPECT_THROW(ReservaNumeroCaixa(outro, 1), ECaixaEmUso);
   std::cout << "[          ] " << vendas - 1 << " vendas com a retaguarda fora do ar por "
-            << kForaDoAr.count() << " s; " << Esperas() << " espera(s) pela retaguarda" << std::endl;
+            << kForaDoAr.count() << " s; " << Esperas() << " espera(s) pela retaguarda; a venda mais longa em "
+            << maisLonga << " s" << std::endl;
 }
 
 std::string NomeForaDoAr(const ::testing::TestParamInfo<TForaDoAr>& info) {
