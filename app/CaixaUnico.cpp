@@ -308,8 +308,8 @@ struct TGuarda {
   // renewal holds while the server takes its time.
   static constexpr Relogio::rep kSempre = std::numeric_limits<Relogio::rep>::max();
   std::atomic<Relogio::rep> ProvadoAte{kSempre};
-  // The back office found away: a round of renewal could not reach its
-  // server on a session of its own (a new one, after the last failed). The
+  // The back office found away: a round of renewal could not connect to
+  // its server for a session of its own (a new one, after the last). The
   // till sells on its own database meanwhile, and its steps wait for no
   // server, until a renewal is accepted again. Read without Trava.
   std::atomic<bool> Fora{false};
@@ -477,8 +477,9 @@ struct TGuarda {
   // Under Trava: one round of renewal, on the session open, and on a new
   // one when that fails or there is none (a holder woken after a long
   // silence learns at once whether its number was taken meanwhile). Only a
-  // new session that cannot reach the server finds the back office away: a
-  // session that failed may be one another till ended, the server running.
+  // new session that cannot connect finds the back office away: a session
+  // that failed may be one another till ended, the server running, and a
+  // server that takes a connection is there, however slow.
   void Rodada(std::unique_lock<std::mutex>& trava) {
     if (Conexao->Connected()) try {
         Renova();
@@ -491,13 +492,20 @@ struct TGuarda {
       }
     try {
       AbreSemTrava(trava);
-      if (Caixa == 0 || Perdido || Fim) return;
+    } catch (const std::exception& e) {
+      Falhou(e.what());
+      if (Caixa != 0) FicaFora(e.what());
+      return;
+    }
+    // Connected, the server is there: a renewal that fails now (a server
+    // slow to answer) is no outage, and proves nothing either.
+    if (Caixa == 0 || Perdido || Fim) return;
+    try {
       Reconecta();
     } catch (const ECaixaEmUso& e) {
       Perde(e);
     } catch (const std::exception& e) {
       Falhou(e.what());
-      if (Caixa != 0) FicaFora(e.what());
     }
   }
 

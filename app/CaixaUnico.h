@@ -97,8 +97,8 @@ void ReservaNaRetaguarda(TConnection& retaguarda, int caixa, const TAoEsperar& a
 // where no number is held (no back office, a local file).
 void ConfereNumeroCaixa(const std::function<void()>& aoRenovar = {}, bool exigeRetaguarda = false);
 
-// Whether the number's renewal found the back office away: a new session
-// could not reach its server. Back to false once a renewal is accepted.
+// Whether the number's renewal found the back office away: it could not
+// connect to its server for a new session. Back to false once a renewal is accepted.
 // The sale screen shows it.
 bool RetaguardaFora();
 
